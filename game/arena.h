@@ -1,0 +1,23 @@
+// The arena, columns 90..229 and rows 30..169 of the frame buffer, and the cell
+// rules that run over it once a frame.
+//
+// Cell values: 0 empty, 1..3 a player's cell, 4 poison, 5 mine, 6..255 anything
+// else (background), which counts as occupied but for nobody.
+#pragma once
+
+#include <cstdint>
+
+namespace cellduel {
+
+inline constexpr int kArenaLeft = 90, kArenaRight = 229; // columns
+inline constexpr int kArenaTop = 30, kArenaBottom = 169; // rows
+
+// Cells that the last generation assigned to each player number 1..3 (entry 0 unused).
+extern uint16_t tally[4];
+
+// Runs one generation over the arena of `field` (the frame buffer), in place.
+void step_generation(uint8_t* field);
+// Sets off the mine at (x, y): eight growing discs, each presented, then a clear of radius 16.
+void detonate(int16_t x, int16_t y);
+
+} // namespace cellduel

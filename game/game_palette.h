@@ -1,0 +1,17 @@
+// The game's colours: the players' cells, poison and mines, the text ramps,
+// and the pulsing of the three player colours.
+#pragma once
+
+#include "pictures.h"
+
+namespace cellduel {
+
+// Colours 1..5 (entry 0 unused): players 1, 2, 3, poison, mine.
+extern PaletteEntry game_palette[6];
+
+// Writes colours 1..5 and the fixed ramps (100..115 green and red, 246..254 black).
+void setup_game_palette();
+// Moves one component of each player colour on and writes colours 1..3.
+void cycle_palette();
+
+} // namespace cellduel

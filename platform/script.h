@@ -1,0 +1,43 @@
+// Scripts for the headless machine: keyboard events frame by frame.
+//
+//     start-tick N      tick count when the machine starts; 0..4294967295
+//     fps N             frames a second of the virtual clock; 1..1000
+//     title down KEY    delivered in order while the title waits
+//     title up KEY
+//     at F down KEY     the key goes down before frame F begins
+//     at F up KEY
+//     at F byte N       one raw keyboard byte 0..255
+//
+// One statement a line, '#' starts a comment, numbers decimal or 0x hex.
+// KEY is a scan code 1..127 or a name (esc w enter ctrl a s d x space up left kp5 right down).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct FrameEvent {
+    uint64_t frame; // delivered before this frame begins
+    uint8_t byte;
+};
+
+struct Script {
+    uint32_t start_tick = 0;
+    std::optional<int> fps;          // unset: the command line's, else 35
+    std::vector<uint8_t> title{57, 57 + 128}; // delivered while the title waits; by default space is tapped
+    bool has_title_lines = false;
+    std::vector<FrameEvent> frames;  // in order of frames
+};
+
+// Parses a script. On a malformed statement returns false and sets `line` and
+// `error` (what is wrong).
+bool parse_script(std::string_view text, Script& script, int& line, std::string& error);
+
+// Reads a number: decimal or 0x hex, nothing else, at most `max`.
+bool parse_number(std::string_view text, uint64_t max, uint64_t& value);
+
+} // namespace pc

@@ -1,0 +1,156 @@
+#include "headless.h"
+#include "pc.h"
+#include "script.h"
+
+#include "game.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+struct ScriptError {
+    const char* text;
+    int line;
+    const char* message_part;
+};
+
+TEST(ScriptTest, ParsesEveryStatement) {
+    pc::Script script;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(pc::parse_script("# a game\n"
+                                 "start-tick 0xFFFFFFF0\n"
+                                 "fps 1000\r\n"
+                                 "\n"
+                                 "title down a   # comments anywhere\n"
+                                 "title down space\n"
+                                 "title up 0x39\n"
+                                 "at 0 down up\n"
+                                 "at 0 byte 0xE0\n"
+                                 "at 5 up kp5\n"
+                                 "at 5 down 127\n"
+                                 "start-tick 7\n",
+                                 script, line, error))
+        << line << ": " << error;
+    EXPECT_EQ(script.start_tick, 7u); // a later line wins
+    EXPECT_EQ(script.fps, 1000);
+    EXPECT_EQ(script.title, (std::vector<uint8_t>{30, 57, 57 + 128}));
+    ASSERT_EQ(script.frames.size(), 4u);
+    EXPECT_EQ(script.frames[0].byte, 72);
+    EXPECT_EQ(script.frames[1].byte, 0xE0);
+    EXPECT_EQ(script.frames[2].byte, 76 + 128);
+    EXPECT_EQ(script.frames[3].frame, 5u);
+    EXPECT_EQ(script.frames[3].byte, 127);
+}
+
+TEST(ScriptTest, NoTitleLinesPressAndReleaseSpace) {
+    pc::Script script;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(pc::parse_script("", script, line, error));
+    EXPECT_EQ(script.title, (std::vector<uint8_t>{57, 57 + 128}));
+    EXPECT_FALSE(script.fps.has_value());
+}
+
+TEST(ScriptTest, MalformedLinesNameTheLineAndTheFault) {
+    const ScriptError cases[] = {
+        {"jump 5", 1, "unknown statement 'jump'"},
+        {"\n\nfps 0", 3, "bad fps"},
+        {"fps 1001", 1, "bad fps"},
+        {"fps", 1, "needs exactly one number"},
+        {"fps 5 6", 1, "needs exactly one number"},
+        {"start-tick 4294967296", 1, "bad start-tick"},
+        {"start-tick -1", 1, "bad start-tick"},
+        {"start-tick 0x", 1, "bad start-tick"},
+        {"at", 1, "needs a frame number"},
+        {"at x down a", 1, "bad frame"},
+        {"at 3", 1, "expected 'down KEY'"},
+        {"at 3 press a", 1, "unknown event 'press'"},
+        {"at 3 down", 1, "needs a key"},
+        {"at 3 down 0", 1, "unknown key"},
+        {"at 3 down 128", 1, "unknown key"},
+        {"at 3 down ESC", 1, "unknown key"},
+        {"at 3 down a b", 1, "unexpected 'b'"},
+        {"at 3 byte 256", 1, "bad byte"},
+        {"at 5 down a\nat 4 down a", 2, "comes after frame 5"},
+        {"title byte 5", 1, "unknown event 'byte'"},
+        {"title down a\ntitle up a", 2, "never press space"},
+        {"fps 3\x01", 1, "control character"},
+    };
+    for (const ScriptError& c : cases) {
+        pc::Script script;
+        int line = 0;
+        std::string error;
+        EXPECT_FALSE(pc::parse_script(c.text, script, line, error)) << c.text;
+        EXPECT_EQ(line, c.line) << c.text;
+        EXPECT_NE(error.find(c.message_part), std::string::npos) << c.text << " -> " << error;
+    }
+}
+
+TEST(ScriptTest, EnormousAndBinaryInputsAreRejectedCleanly) {
+    pc::Script script;
+    int line = 0;
+    std::string error;
+    std::string huge(1 << 20, 'x');
+    EXPECT_FALSE(pc::parse_script(huge, script, line, error));
+    EXPECT_LT(error.size(), 200u);
+    std::string binary("\x7f" "ELF\0\x01\x02", 7);
+    EXPECT_FALSE(pc::parse_script(binary, script, line, error));
+}
+
+TEST(HeadlessClockTest, TicksFollowPresentsExactlyAndWrap) {
+    struct Case {
+        uint32_t start;
+        int fps;
+        int presents;
+        uint32_t ticks;
+    };
+    const Case cases[] = {
+        {0, 35, 0, 0},
+        {0, 35, 2, 1},                  // 2 x 1,193,182 / (65,536 x 35) = 1.04
+        {0, 35, 1, 0},
+        {0, 1000, 1000, 18},            // 18.2 ticks a second, floored
+        {0, 1, 1, 18},
+        {0xFFFFFFFF, 1, 1, 17},         // wraps modulo 2^32
+    };
+    for (const Case& c : cases) {
+        pc::Script script;
+        script.start_tick = c.start;
+        pc::start_headless(script, c.fps);
+        for (int i = 0; i < c.presents; ++i) {
+            pc::present_begin();
+            pc::present_end();
+        }
+        EXPECT_EQ(pc::bios_tick_count(), c.ticks) << c.start << " " << c.fps << " " << c.presents;
+    }
+}
+
+TEST(ElapsedTest, ThresholdsAndWrap) {
+    using cellduel::elapsed_seconds;
+    EXPECT_EQ(elapsed_seconds(100, 100 + 18), 0); // "60" is shown up to 18 ticks
+    EXPECT_EQ(elapsed_seconds(100, 100 + 19), 1);
+    EXPECT_EQ(elapsed_seconds(100, 100 + 54), 2);  // limit 2 stops once elapsed is 3: at 55 ticks
+    EXPECT_EQ(elapsed_seconds(100, 100 + 55), 3);
+    EXPECT_EQ(elapsed_seconds(0xFFFFFFF0u, 5), 1); // 21 ticks across the wrap
+    EXPECT_EQ(elapsed_seconds(0, 0xFFFFFFFFu), 235987214);
+}
+
+TEST(MachineTest, ConsoleTextOnTheGraphicsScreen) {
+    pc::reset_machine();
+    pc::set_video_mode(0x13);
+    pc::set_text_position(4, 1);
+    pc::console_write("T");
+    const uint8_t* glyph = pc::rom_font() + 'T' * 8;
+    const uint8_t* screen = pc::screen_memory();
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            ASSERT_EQ(screen[(24 + r) * 320 + c], (glyph[r] & (0x80 >> c)) ? 15 : 0) << r << "," << c;
+    pc::set_video_mode(3);
+    ::testing::internal::CaptureStdout();
+    pc::console_printf("Winner : %d", 2);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Winner : 2");
+}
+
+} // namespace

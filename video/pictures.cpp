@@ -1,0 +1,154 @@
+#include "pictures.h"
+
+#include "frame_buffer.h"
+#include "pc.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+namespace cellduel {
+
+PaletteEntry palette_buffer[255];
+
+namespace {
+
+constexpr int kPictureBytes = 64001;
+
+// Opens `name` for reading as a file; a directory is refused like a missing file.
+std::FILE* open_for_reading(const char* name) {
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) return nullptr;
+    struct stat info;
+    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return file;
+}
+
+void report(const char* name, int error) { std::fprintf(stderr, "cellduel: %s: %s\n", name, std::strerror(error)); }
+
+} // namespace
+
+void alloc_picture(Picture& picture) {
+    picture.pixels = new (std::nothrow) uint8_t[kPictureBytes]();
+    if (!picture.pixels) pc::console_write("\ncouldn't allocate screen buffer");
+}
+
+void free_picture(Picture& picture) {
+    delete[] picture.pixels;
+    picture.pixels = nullptr;
+}
+
+void load_pcx(const char* name, Picture& picture, int16_t palette_on) {
+    std::FILE* file = open_for_reading(name);
+    if (!file) {
+        int error = errno;
+        pc::console_write("Pcx not found!");
+        report(name, error);
+        return;
+    }
+    // Every byte read at or past the end is 255 (getc's -1 stored in a byte).
+    for (uint8_t& byte : picture.header) byte = static_cast<uint8_t>(std::getc(file));
+
+    // One continuous stream of packets, regardless of rows, until a packet
+    // takes the count above 64,000. A standard file ends its data at exactly
+    // 64,000, so one more packet is read: the palette marker 12 lands in the
+    // spare byte. Run bytes beyond the storage are counted but not stored.
+    int32_t n = 0;
+    uint8_t* pixels = picture.pixels;
+    do {
+        auto b = static_cast<uint8_t>(std::getc(file));
+        if (b >= 192) {
+            auto v = static_cast<uint8_t>(std::getc(file));
+            for (int i = b - 192; i > 0; --i, ++n)
+                if (pixels && n < kPictureBytes) pixels[n] = v;
+        } else {
+            if (pixels && n < kPictureBytes) pixels[n] = b;
+            ++n;
+        }
+    } while (n <= 64000);
+
+    // The palette is the last 768 bytes. In a file shorter than that the seek
+    // fails and every component is read past the end: -1 shifted stays -1, 255.
+    std::fseek(file, -768, SEEK_END);
+    for (PaletteEntry& entry : picture.palette) {
+        entry.red = static_cast<uint8_t>(std::getc(file) >> 2);
+        entry.green = static_cast<uint8_t>(std::getc(file) >> 2);
+        entry.blue = static_cast<uint8_t>(std::getc(file) >> 2);
+    }
+    std::fclose(file);
+
+    if (palette_on)
+        for (int i = 0; i < 256; ++i) set_palette_entry(static_cast<uint8_t>(i), picture.palette[i]);
+}
+
+void copy_picture(const Picture& picture) {
+    if (picture.pixels) std::memcpy(frame_buffer, picture.pixels, pc::kScreenBytes);
+}
+
+void show_picture(const char* name, int16_t palette_on) {
+    Picture picture;
+    alloc_picture(picture);
+    load_pcx(name, picture, palette_on);
+    copy_picture(picture); // also when the file could not be opened
+    free_picture(picture);
+}
+
+void set_palette_entry(uint8_t colour, const PaletteEntry& entry) {
+    pc::port_out(0x3C6, 0xFF);
+    pc::port_out(0x3C8, colour);
+    pc::port_out(0x3C9, entry.red);
+    pc::port_out(0x3C9, entry.green);
+    pc::port_out(0x3C9, entry.blue);
+}
+
+void get_palette_entry(uint8_t colour, PaletteEntry& entry) {
+    pc::port_out(0x3C6, 0xFF);
+    pc::port_out(0x3C7, colour);
+    entry.red = pc::port_in(0x3C9);
+    entry.green = pc::port_in(0x3C9);
+    entry.blue = pc::port_in(0x3C9);
+}
+
+void apply_palette_buffer() {
+    for (int i = 0; i < 255; ++i) set_palette_entry(static_cast<uint8_t>(i), palette_buffer[i]);
+}
+
+void save_palette_file(const char* name) {
+    std::FILE* file = std::fopen(name, "wb");
+    if (!file) {
+        int error = errno;
+        pc::console_write("PAL not found!");
+        report(name, error);
+        return;
+    }
+    bool written = std::fwrite(palette_buffer, sizeof palette_buffer, 1, file) == 1;
+    int error = written ? 0 : errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (!written) report(name, error ? error : EIO);
+}
+
+void load_palette_file(const char* name) {
+    std::FILE* file = open_for_reading(name);
+    if (!file) {
+        int error = errno;
+        pc::console_write("PAL not found!");
+        report(name, error);
+        return;
+    }
+    // A short file replaces only as many leading bytes as it has.
+    uint8_t bytes[sizeof palette_buffer];
+    size_t n = std::fread(bytes, 1, sizeof bytes, file);
+    std::memcpy(palette_buffer, bytes, n);
+    std::fclose(file);
+}
+
+} // namespace cellduel
