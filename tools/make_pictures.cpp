@@ -20,7 +20,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -57,7 +56,6 @@ enum : uint8_t {
     kTextLight = 135,
     kTextMid = 136,
     kTextYellow = 137,
-    kTextDim = 138,
     kKeyCap = 139,     // the face of a drawn key
     kKeyCapEdge = 140, // its rim
     kGreys = 176,      // 64 entries: plain grey ramp (spare)
@@ -132,7 +130,6 @@ Palette make_palette() {
     p.set(kTextLight, {54, 54, 60});
     p.set(kTextMid, {36, 36, 48});
     p.set(kTextYellow, {63, 57, 20});
-    p.set(kTextDim, {22, 22, 36});
     p.set(kKeyCap, {10, 10, 22});
     p.set(kKeyCapEdge, {24, 24, 40});
     p.ramp(kGreys, 64, {0, 0, 0}, {63, 63, 63});
@@ -574,6 +571,16 @@ Canvas make_icon() {
 // ---------------------------------------------------------------------------
 // Checks and output.
 
+// The game draws its console text in colour 15 on colour 0 over the pictures.
+std::string check_palette(const Palette& palette) {
+    const uint8_t* black = palette.dac() + 3 * kBlack;
+    const uint8_t* white = palette.dac() + 3 * kConsoleWhite;
+    if (black[0] || black[1] || black[2]) return "palette entry 0 is not black";
+    if (std::min({white[0], white[1], white[2]}) < 56)
+        return "palette entry 15 is too dark for the console text";
+    return {};
+}
+
 // Returns an empty string when the picture is fit for the game, else what is wrong.
 std::string check_picture(const Canvas& c, bool is_arena) {
     char what[96];
@@ -603,10 +610,6 @@ bool fail(const std::string& path, const std::string& reason) {
 }
 
 bool write_pictures(const std::string& dir) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return fail(dir, ec.message());
-
     const Palette palette = make_palette();
     uint8_t file_palette[768];
     cellduel_tools::dac_to_pcx_palette(palette.dac(), file_palette);
@@ -620,11 +623,15 @@ bool write_pictures(const std::string& dir) {
     const Canvas arena = make_arena();
     const Canvas icon = make_icon();
 
-    std::string error = check_picture(title, false);
+    std::string error = check_palette(palette);
+    if (error.empty()) error = check_picture(title, false);
     if (!error.empty()) return fail(title_path, error);
     error = check_picture(arena, true);
     if (!error.empty()) return fail(arena_path, error);
 
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return fail(dir, ec.message());
     if (!cellduel_tools::write_pcx(title_path, title.data(), file_palette, error))
         return fail(title_path, error);
     if (!cellduel_tools::write_pcx(arena_path, arena.data(), file_palette, error))
