@@ -9,8 +9,7 @@ namespace {
 
 using TextTest = testing::MachineTest;
 
-// The colours that each glyph row of 'H' (a glyph with set pixels on every one
-// of rows 0..6) was drawn in.
+// The colour that each glyph row drawn at (40, 50) came out in (-1: no pixel set).
 std::vector<int> row_colours(uint8_t* fb) {
     std::vector<int> colours;
     for (int r = 0; r < 8; ++r) {
@@ -23,8 +22,6 @@ std::vector<int> row_colours(uint8_t* fb) {
 }
 
 TEST_F(TextTest, RowsAreDrawnInARampThatWraps) {
-    // Every row of a full block glyph is set; draw with a made-up font row check instead:
-    // use glyph rows that are known to have set bits.
     const uint8_t* font = pc::rom_font();
     struct Case {
         int16_t colour;
