@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# The game in a real X window: a virtual X server of its own (Xvfb), keys sent
+# with xdotool, and checks on pixel values read from F12 screenshots and from
+# the window itself, never on how long anything takes.
+#   window_test.sh CELLDUEL DATA_DIR
+# Exit status 0 when every check passes, 1 at the first failed check, 77
+# (CTest's "skipped") when Xvfb, xdotool or python3 is missing.
+#
+# Helpers for further checks (each fails the test with a message on error):
+#   start_game ARGS...       cellduel ARGS in a fresh directory; sets wid, game_pid
+#   press KEY... / hold KEY / release KEY    keys as xdotool names them
+#   screenshot               F12; prints the path of the PNG it saved
+#   await_screenshot CHECK   screenshots until "CHECK PNG" succeeds
+#   marker_of PNG INDEX      "X,Y" of the one pixel of that colour in the arena
+#   await_exit SECONDS       waits for the game; sets status
+#   xwin ...                 tests/window/xwin.py (PNG, PCX and window pixels)
+set -uo pipefail
+
+if [[ $# -ne 2 ]]; then
+    echo "usage: $0 CELLDUEL DATA_DIR" >&2
+    exit 2
+fi
+for tool in Xvfb xdotool python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed"
+        exit 77
+    fi
+done
+
+bin=$(realpath "$1")
+data=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+xvfb_pid="" game_pid="" wid="" run="" status=""
+
+cleanup() {
+    [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
+    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+xwin() { python3 "$here/window/xwin.py" "$@"; }
+
+# Ends the test (or, inside $(...), the command substitution: follow those
+# with "|| exit 1").
+fail() {
+    echo "FAIL: $*" >&2
+    if [[ -n "$run" && -s "$run/err" ]]; then sed 's/^/  stderr: /' "$run/err" >&2; fi
+    exit 1
+}
+
+pass() { echo "ok: $*"; }
+
+# Polls "$@" every 0.1 s for up to $tries tries; true once it succeeds.
+tries=100
+poll() {
+    local i
+    for ((i = 0; i < tries; ++i)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A virtual X server on a display number that it picks itself (-displayfd).
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    poll test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
+    unset WAYLAND_DISPLAY
+}
+
+window_of_game() {
+    kill -0 "$game_pid" 2>/dev/null || return 1
+    wid=$(xdotool search --pid "$game_pid" --name '^cellduel$' 2>/dev/null | head -n 1)
+    [[ -n "$wid" ]] && xwin window-size "$wid" >/dev/null 2>&1
+}
+
+start_game() {
+    run=$(mktemp -d "$work/run.XXXX")
+    (cd "$run" && exec "$bin" "$@" --data-dir "$data" >"$run/out" 2>"$run/err") &
+    game_pid=$!
+    poll window_of_game || fail "no cellduel window appeared for: cellduel $*"
+    xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+}
+
+press() { xdotool key --delay 20 "$@"; }
+hold() { xdotool keydown "$1"; }
+release() { xdotool keyup "$1"; }
+
+saved_count() { grep -c '^cellduel: saved ' "$run/err"; }
+saved_since() { (($(saved_count) > $1)); }
+
+screenshot() {
+    local before
+    before=$(saved_count)
+    press F12
+    tries=50 poll saved_since "$before" || fail "F12 saved no screenshot"
+    echo "$run/$(grep '^cellduel: saved ' "$run/err" | tail -n 1 | sed 's/^cellduel: saved //')"
+}
+
+# Screenshots until "$@ PNG" succeeds; prints the PNG that passed.
+await_screenshot() {
+    local i shot
+    for ((i = 0; i < 50; ++i)); do
+        shot=$(screenshot) || return 1
+        if "$@" "$shot" >/dev/null 2>&1; then
+            echo "$shot"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+# Player markers are single pixels in colours 106 (player 1) and 114 (player 2)
+# drawn on the screen, at columns 90..230 and rows 30..170.
+marker_of() {
+    local found
+    found=$(xwin find "$1" "$2" 90,30,230,170)
+    [[ $(wc -l <<<"$found") -eq 1 && -n "$found" ]] || return 1
+    echo "$found"
+}
+
+await_exit() {
+    local i
+    for ((i = 0; i < $1 * 10; ++i)); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            status=$?
+            game_pid=""
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "cellduel still runs after $1 s"
+}
+
+result_lines_ok() { grep -Eqz '^Winner : [123]'$'\n''-with [0-9]+ cells!$' "$run/out"; }
+
+# --- No display: a message that names --headless, status 1 -----------------
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$bin" --data-dir "$data" \
+    >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+nodisplay_status=$?
+[[ $nodisplay_status -eq 1 ]] || fail "without a display the status is $nodisplay_status, not 1"
+grep -q -- '--headless' "$work/nodisplay.err" || fail "the no-display message names no --headless"
+pass "no display: status 1 and a message naming --headless"
+
+start_xvfb
+
+# --- A whole game that runs out of time --------------------------------------
+start_game 3
+echo "not ours" >"$run/cellduel-0001.png" # a screenshot never replaces a file
+
+# The title: our title picture with its palette, in the window as in the
+# screenshot. (A screenshot taken before the title's present shows black.)
+title_shown() { xwin match "$1" "$data/vasktitl.pcx" --palette; }
+title=$(await_screenshot title_shown) || fail "title screenshot: $(title_shown "$(screenshot)")"
+first=$(grep -m 1 '^cellduel: saved ' "$run/err")
+[[ $first == "cellduel: saved cellduel-0002.png" ]] || fail "the first free name was not taken: $first"
+[[ $(cat "$run/cellduel-0001.png") == "not ours" ]] || fail "a screenshot replaced a file"
+result=$(xwin compare "$title" "$wid") || fail "title in the window: $result"
+pass "title: the picture and its palette, in the window at $result"
+
+# Space: the arena background appears (the screen away from the arena, the
+# status panel and the time is the background picture's).
+background_shown() {
+    xwin match "$1" "$data/vask2.pcx" 0,176,319,199 0,32,85,175 235,32,319,175
+}
+press space
+arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
+pass "space leaves the title for the arena"
+
+await_exit 30
+[[ $status -eq 0 ]] || fail "the game ended with status $status"
+result_lines_ok || fail "the result lines are wrong: $(cat "$run/out")"
+pass "the time runs out: \"$(tr '\n' ' ' <"$run/out")\", status 0"
+
+# --- The window closed at the title: no game, status 0 -----------------------
+start_game 3
+xwin close "$wid"
+await_exit 10
+[[ $status -eq 0 ]] || fail "closed at the title, the game ended with status $status"
+[[ ! -s "$run/out" ]] || fail "closed at the title, the game printed: $(cat "$run/out")"
+pass "closing the window at the title ends with status 0"
+
+# --- Keys during play; then the window closed: the game ends as Escape does --
+start_game 60
+press space
+arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
+
+# A held arrow key moves player 1's marker, two columns a frame. The key
+# chosen moves it towards the farther side, which is at least 70 columns
+# (35 frames) away.
+marker_x=0 marker_y=0 key="" sign=0
+choose_direction() {
+    local at
+    at=$(marker_of "$1" 106) || fail "no single player 1 marker in $1"
+    marker_x=${at%,*} marker_y=${at#*,}
+    if ((marker_x < 160)); then key=Right sign=1; else key=Left sign=-1; fi
+}
+moved_at_least() { # PNG COLUMNS
+    local at
+    at=$(marker_of "$1" 106) || return 1
+    (((${at%,*} - marker_x) * sign >= $2)) && [[ ${at#*,} == "$marker_y" ]]
+}
+moved() { moved_at_least "$1" 10; }
+
+choose_direction "$arena"
+hold "$key"
+shot=$(await_screenshot moved) || {
+    release "$key"
+    fail "holding $key did not move player 1's marker from $marker_x,$marker_y"
+}
+release "$key"
+pass "holding $key moves player 1's marker from $marker_x,$marker_y to $(marker_of "$shot" 106)"
+
+# Losing the focus releases a held key: the key goes down, the focus goes
+# away, the key comes up elsewhere, the focus comes back; the marker must have
+# moved (the key was seen) and then stand still short of the arena's edge.
+shot=$(screenshot) || exit 1
+choose_direction "$shot"
+hold "$key"
+xdotool mousemove 0 0 windowfocus "$(xwin root)" || fail "cannot move the focus away"
+sleep 0.5
+release "$key"
+xdotool windowfocus --sync "$wid" || fail "cannot focus the window again"
+shot=$(screenshot) || exit 1
+first=$(marker_of "$shot" 106) || fail "no single player 1 marker in $shot"
+moved_at_least "$shot" 2 || fail "holding $key before the focus went did not move the marker"
+sleep 0.3
+shot=$(screenshot) || exit 1
+second=$(marker_of "$shot" 106)
+[[ "$first" == "$second" ]] || fail "the marker went on from $first to $second: $key stuck"
+[[ ${first%,*} -ne 90 && ${first%,*} -ne 230 ]] || fail "the marker reached the edge: inconclusive"
+pass "losing the focus releases $key: the marker stops at $first"
+
+# The "/" key steps player 1's tool as keypad 5 does (for keyboards without
+# a keypad): held, it changes the tool's name beside "Player 1 Using:".
+tool_label=136,8,279,15
+before=$(screenshot) || exit 1
+label_changed() { ! xwin same "$before" "$1" "$tool_label"; }
+hold slash
+shot=$(await_screenshot label_changed)
+found=$?
+release slash
+((found == 0)) || fail "holding / did not step player 1's tool"
+pass "/ steps player 1's tool"
+
+xwin close "$wid"
+await_exit 10
+[[ $status -eq 0 ]] || fail "closed during play, the game ended with status $status"
+result_lines_ok || fail "closed during play, the result lines are wrong: $(cat "$run/out")"
+pass "closing the window during play prints the result, status 0"
+
+echo "window test passed"
