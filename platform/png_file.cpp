@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pc {
@@ -57,12 +58,14 @@ bool encode(std::FILE* file, int width, int height, const uint8_t* pixels,
 
 bool write_png(const std::string& path, int width, int height, const uint8_t* pixels,
                const uint8_t* palette_rgb, bool replace, std::string& error) {
-    std::string temp = path + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    // A fresh name beside the target, so no file of the user's is ever touched.
+    std::string temp = path + ".XXXXXX.tmp";
+    int fd = ::mkstemps(temp.data(), 4);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
+    ::fchmod(fd, 0644);
     std::FILE* file = ::fdopen(fd, "wb");
     if (!file) {
         error = std::strerror(errno);

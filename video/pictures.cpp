@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cellduel {
 
@@ -17,20 +20,34 @@ namespace {
 
 constexpr int kPictureBytes = 64001;
 
-// Opens `name` for reading as a file; a directory is refused like a missing file.
-std::FILE* open_for_reading(const char* name) {
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file) return nullptr;
-    struct stat info;
-    if (::fstat(::fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
-        errno = EISDIR;
+// Opens `name` for reading as a file. A directory or a pipe is refused like a
+// missing file: reading a pipe that nobody writes would wait for ever.
+// On failure `reason` says why.
+std::FILE* open_for_reading(const char* name, std::string& reason) {
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        reason = std::strerror(errno);
         return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
+        S_ISSOCK(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        reason = std::strerror(errno);
+        ::close(fd);
     }
     return file;
 }
 
-void report(const char* name, int error) { std::fprintf(stderr, "cellduel: %s: %s\n", name, std::strerror(error)); }
+void report(const char* name, const std::string& reason) {
+    std::fprintf(stderr, "cellduel: %s: %s\n", name, reason.c_str());
+}
 
 } // namespace
 
@@ -45,11 +62,11 @@ void free_picture(Picture& picture) {
 }
 
 void load_pcx(const char* name, Picture& picture, int16_t palette_on) {
-    std::FILE* file = open_for_reading(name);
+    std::string reason;
+    std::FILE* file = open_for_reading(name, reason);
     if (!file) {
-        int error = errno;
         pc::console_write("Pcx not found!");
-        report(name, error);
+        report(name, reason);
         return;
     }
     // Every byte read at or past the end is 255 (getc's -1 stored in a byte).
@@ -124,7 +141,7 @@ void save_palette_file(const char* name) {
     if (!file) {
         int error = errno;
         pc::console_write("PAL not found!");
-        report(name, error);
+        report(name, std::strerror(error));
         return;
     }
     bool written = std::fwrite(palette_buffer, sizeof palette_buffer, 1, file) == 1;
@@ -133,15 +150,15 @@ void save_palette_file(const char* name) {
         written = false;
         error = errno;
     }
-    if (!written) report(name, error ? error : EIO);
+    if (!written) report(name, std::strerror(error ? error : EIO));
 }
 
 void load_palette_file(const char* name) {
-    std::FILE* file = open_for_reading(name);
+    std::string reason;
+    std::FILE* file = open_for_reading(name, reason);
     if (!file) {
-        int error = errno;
         pc::console_write("PAL not found!");
-        report(name, error);
+        report(name, reason);
         return;
     }
     // A short file replaces only as many leading bytes as it has.

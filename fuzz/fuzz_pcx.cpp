@@ -1,0 +1,93 @@
+// Any bytes as a picture file: load_pcx and show_picture must read them without
+// touching memory outside the picture, and decode them as the game does.
+#include "frame_buffer.h"
+#include "fuzz_input.h"
+#include "pc.h"
+#include "pictures.h"
+
+#include <cstring>
+#include <vector>
+
+using cellduel_fuzz::ScratchFile;
+
+namespace {
+
+constexpr size_t kStorage = 64001;
+
+// The file as the loader sees it: its bytes, then 255 for ever (getc's -1 in a byte).
+struct Stream {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+    uint8_t next() { return pos < size ? data[pos++] : (++pos, 255); }
+};
+
+// What the pixel storage must hold after loading: runs of (b - 192) copies of
+// the next byte for b >= 192, literal bytes otherwise, until the count passes
+// 64,000; nothing stored past the storage's end.
+std::vector<uint8_t> expected_pixels(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> pixels(kStorage, 0);
+    Stream in{data, size, 128};
+    size_t n = 0;
+    do {
+        uint8_t b = in.next();
+        if (b >= 192) {
+            uint8_t v = in.next();
+            for (int i = b - 192; i > 0; --i, ++n)
+                if (n < kStorage) pixels[n] = v;
+        } else {
+            if (n < kStorage) pixels[n] = b;
+            ++n;
+        }
+    } while (n <= 64000);
+    return pixels;
+}
+
+// A palette component: the byte at `index` of the last 768, or 255 for a
+// shorter file, shifted right by two as a signed int (-1 stays -1).
+uint8_t expected_component(const uint8_t* data, size_t size, size_t index) {
+    return size >= 768 ? static_cast<uint8_t>(data[size - 768 + index] >> 2) : 255;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!cellduel::create_frame_buffer()) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static ScratchFile file("pcx");
+    file.write(data, size);
+
+    cellduel::Picture picture;
+    cellduel::alloc_picture(picture);
+    FUZZ_CHECK(picture.pixels != nullptr);
+    cellduel::load_pcx(file.path(), picture, 1);
+
+    for (size_t i = 0; i < 128; ++i) FUZZ_CHECK(picture.header[i] == (i < size ? data[i] : 255));
+    const std::vector<uint8_t> pixels = expected_pixels(data, size);
+    FUZZ_CHECK(std::memcmp(picture.pixels, pixels.data(), kStorage) == 0);
+    const uint8_t* dac = pc::dac_memory();
+    for (size_t i = 0; i < 256; ++i) {
+        const cellduel::PaletteEntry& entry = picture.palette[i];
+        FUZZ_CHECK(entry.red == expected_component(data, size, 3 * i));
+        FUZZ_CHECK(entry.green == expected_component(data, size, 3 * i + 1));
+        FUZZ_CHECK(entry.blue == expected_component(data, size, 3 * i + 2));
+        FUZZ_CHECK(dac[3 * i] == entry.red && dac[3 * i + 1] == entry.green &&
+                   dac[3 * i + 2] == entry.blue);
+    }
+    cellduel::free_picture(picture);
+
+    // Without pixel storage (out of memory) the file is still read to its palette.
+    cellduel::Picture bare;
+    bare.pixels = nullptr;
+    cellduel::load_pcx(file.path(), bare, 0);
+
+    // show_picture fills the frame buffer but for its spare byte.
+    cellduel::frame_buffer[64000] = 0x5A;
+    cellduel::show_picture(file.path(), 0);
+    FUZZ_CHECK(std::memcmp(cellduel::frame_buffer, pixels.data(), pc::kScreenBytes) == 0);
+    FUZZ_CHECK(cellduel::frame_buffer[64000] == 0x5A);
+    return 0;
+}

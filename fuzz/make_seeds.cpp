@@ -1,0 +1,166 @@
+// Draws the fuzz targets' seed corpus: small pictures made by our PCX writer
+// and cut short, palette files, scripts, command lines and key sequences.
+//   cellduel_fuzz_seeds DIR   writes DIR/<target>/<name>
+#include "pcx_writer.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::filesystem::path g_root;
+
+void put(const std::string& target, const std::string& name, const Bytes& bytes) {
+    const std::filesystem::path dir = g_root / target;
+    std::filesystem::create_directories(dir);
+    std::FILE* file = std::fopen((dir / name).c_str(), "wb");
+    if (!file || (!bytes.empty() && std::fwrite(bytes.data(), bytes.size(), 1, file) != 1) ||
+        std::fclose(file) != 0) {
+        std::fprintf(stderr, "make_seeds: cannot write %s\n", (dir / name).c_str());
+        std::exit(1);
+    }
+}
+
+void put_text(const std::string& target, const std::string& name, const std::string& text) {
+    put(target, name, Bytes(text.begin(), text.end()));
+}
+
+Bytes cut(const Bytes& bytes, size_t size) {
+    return Bytes(bytes.begin(), bytes.begin() + size);
+}
+
+// A picture of bands: long runs, so the file stays small.
+Bytes banded_picture() {
+    Bytes pixels(cellduel_tools::kPcxPixelBytes), palette(cellduel_tools::kPcxPaletteBytes);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            pixels[y * 320 + x] = static_cast<uint8_t>(y / 25 * 40 + x / 40);
+    for (int i = 0; i < 768; ++i) palette[i] = static_cast<uint8_t>(i * 5);
+    return cellduel_tools::encode_pcx(pixels.data(), palette.data());
+}
+
+void pictures() {
+    const Bytes standard = banded_picture();
+    put("fuzz_pcx", "standard.pcx", standard);
+    put("fuzz_pcx", "empty.pcx", {});
+    put("fuzz_pcx", "header-only.pcx", cut(standard, 128));
+    put("fuzz_pcx", "short-of-palette.pcx", cut(standard, 700));
+    put("fuzz_pcx", "truncated.pcx", cut(standard, standard.size() / 2));
+    Bytes longer = standard;
+    for (int i = 0; i < 3000; ++i) longer.push_back(static_cast<uint8_t>(i * 13));
+    put("fuzz_pcx", "over-long.pcx", longer);
+
+    // Runs of 63 that cross the end of the storage, then a palette.
+    Bytes crossing(128, 0);
+    for (int i = 0; i < 1020; ++i) crossing.insert(crossing.end(), {0xFF, 7});
+    crossing.push_back(12);
+    for (int i = 0; i < 768; ++i) crossing.push_back(static_cast<uint8_t>(i));
+    put("fuzz_pcx", "runs-past-end.pcx", crossing);
+
+    // The empty run marker 192, which stores nothing, among literal bytes.
+    Bytes markers(128, 0);
+    for (int i = 0; i < 600; ++i) markers.insert(markers.end(), {0xC0, 0x55, 0x11, 0xC1, 0xC0});
+    put("fuzz_pcx", "empty-runs.pcx", markers);
+}
+
+void palettes() {
+    Bytes ramp(765);
+    for (int i = 0; i < 765; ++i) ramp[i] = static_cast<uint8_t>(i % 64);
+    put("fuzz_palette", "full.pal", ramp);
+    put("fuzz_palette", "empty.pal", {});
+    put("fuzz_palette", "one-byte.pal", {63});
+    put("fuzz_palette", "short.pal", cut(ramp, 100));
+    put("fuzz_palette", "one-short.pal", cut(ramp, 764));
+    Bytes longer = ramp;
+    longer.insert(longer.end(), {1, 2, 3, 255, 255, 255, 0, 0});
+    put("fuzz_palette", "long.pal", longer);
+}
+
+void scripts() {
+    put_text("fuzz_script", "every-statement.script",
+             "# a comment\n"
+             "start-tick 0xFFFFFFFF\n"
+             "fps 1000\n"
+             "title down 0x39   # space\n"
+             "title up space\n"
+             "at 0 down up\n"
+             "at 0 down\tw\n"
+             "at 1 up 72\r\n"
+             "at 1 byte 0xE0\n"
+             "at 4294967295 byte 255\n");
+    put_text("fuzz_script", "keys.script",
+             "at 0 down esc\nat 0 down enter\nat 0 down ctrl\nat 0 down a\nat 0 down s\n"
+             "at 0 down d\nat 0 down x\nat 0 down left\nat 0 down kp5\nat 0 down right\n"
+             "at 0 down down\nat 0 up 127\nat 0 down 1\n");
+    put_text("fuzz_script", "bad-statement.script", "fps 35\nplay now\n");
+    put_text("fuzz_script", "bad-numbers.script", "fps 0\nstart-tick 4294967296\nat 0x byte 256\n");
+    put_text("fuzz_script", "out-of-order.script", "at 5 down w\nat 4 up w\n");
+    put_text("fuzz_script", "title-without-space.script", "title down w\ntitle up w\n");
+    put_text("fuzz_script", "missing-words.script", "at\nat 3\nat 3 down\nat 3 down w extra\n");
+    put_text("fuzz_script", "control.script", std::string("at 0 down w\nat 1 \x01 up w\n"));
+}
+
+void command_lines() {
+    auto line = [](const std::string& name, std::initializer_list<std::string> args) {
+        Bytes bytes;
+        for (const std::string& arg : args) {
+            if (!bytes.empty()) bytes.push_back(0);
+            bytes.insert(bytes.end(), arg.begin(), arg.end());
+        }
+        put("fuzz_command_line", name, bytes);
+    };
+    line("headless", {"10", "--headless", "--fps", "1000", "--script", "game.script"});
+    line("outputs", {"--timedemo", "--trace=t.trace", "--dump", "end.png", "--data-dir", "data"});
+    line("window", {"--scale=16", "--aspect", "--fullscreen", "--fps=0"});
+    line("positional", {"--", "-5", "--help", "  7"});
+    line("limits", {"7x", "99999999999999999999", "-99999999999", "+", "-", ""});
+    line("help", {"-h", "--version"});
+    line("bad", {"--unknown", "--help=1", "--script=", "--fps"});
+    line("headless-fps-0", {"--headless", "--fps", "0"});
+}
+
+void key_sequences() {
+    // Byte i arrives before frame i / 2; 0xFF releases entry 127, which the game never reads.
+    auto keys = [](const std::string& name, const Bytes& pairs) {
+        Bytes bytes = pairs;
+        bytes.resize(220, 0xFF);
+        put("fuzz_game", name, bytes);
+    };
+    const Bytes moves = {75,   30,   0xFF,     0xFF,     75 + 128, 30 + 128, 72,
+                         17,   0xFF, 0xFF,     72 + 128, 17 + 128, 77,       32,
+                         0xFF, 0xFF, 77 + 128, 32 + 128, 80,       45};
+    keys("moves", moves);
+    // Each player steps through every tool and uses it for a few frames.
+    Bytes tools;
+    for (int tool = 0; tool < 4; ++tool) {
+        tools.insert(tools.end(), {28, 29, 0xFF, 0xFF, 0xFF, 0xFF, 28 + 128, 29 + 128, 76, 31,
+                                   76 + 128, 31 + 128, 75, 32, 0xFF, 0xFF, 75 + 128, 32 + 128});
+    }
+    keys("every-tool", tools);
+    keys("escape", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0xFF});
+    keys("extended", {0xE0, 72, 0xE0, 72 + 128, 0xE0, 0x1D, 0xE0, 0x1C, 0xFA, 0xFE});
+    // Player 1 parks a mine in the arena and player 2 walks a trail into it.
+    keys("mine", {76,       0xFF, 76 + 128, 28,   0xFF, 28 + 128, 29,       0xFF, 0xFF, 0xFF,
+                  29 + 128, 30,   0xFF,     0xFF, 0xFF, 0xFF,     30 + 128, 29,   0xFF, 29 + 128});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: cellduel_fuzz_seeds DIR\n");
+        return 2;
+    }
+    g_root = argv[1];
+    pictures();
+    palettes();
+    scripts();
+    command_lines();
+    key_sequences();
+    return 0;
+}

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for a bounded time, all at once, each on a copy of its
+# seed corpus (the checked-in corpus never grows). Any crash, hang, leak or
+# broken check fails the run; the input that did it is kept in
+# BUILD_DIR/fuzz/findings/ and the target's log in BUILD_DIR/fuzz/logs/.
+#   fuzz/run.sh BUILD_DIR [SECONDS]     (default 30 seconds)
+#   FUZZ_TARGETS="fuzz_pcx fuzz_game"   only these targets
+#   FUZZ_WORKERS=N                      N processes a target (libFuzzer -fork=N)
+set -uo pipefail
+if [[ $# -lt 1 ]]; then
+  echo "usage: fuzz/run.sh BUILD_DIR [SECONDS]" >&2
+  exit 2
+fi
+build=$(cd "$1" && pwd) || exit 2
+seconds=${2:-30}
+here=$(cd "$(dirname "$0")" && pwd)
+targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game}
+workers=${FUZZ_WORKERS:-1}
+
+# Longest input worth trying: a picture with every pixel a literal byte and a
+# palette; a palette file a little over its 765 bytes; a game of about 110 frames.
+max_len() {
+  case $1 in
+  fuzz_pcx) echo 70000 ;;
+  fuzz_palette) echo 2048 ;;
+  fuzz_game) echo 512 ;;
+  *) echo 4096 ;;
+  esac
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/cellduel-fuzz-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$build/fuzz/findings" "$build/fuzz/logs"
+
+declare -A pids
+for target in $targets; do
+  binary=$build/fuzz/$target
+  if [[ ! -x $binary ]]; then
+    echo "fuzz: $binary is missing (configure with -DCELLDUEL_FUZZ=ON)" >&2
+    exit 2
+  fi
+  mkdir -p "$work/$target"
+  cp "$here/corpus/$target"/* "$work/$target"/
+  args=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len="$(max_len "$target")"
+    -print_final_stats=1 -artifact_prefix="$build/fuzz/findings/$target-")
+  [[ -f $here/$target.dict ]] && args+=(-dict="$here/$target.dict")
+  # A picture's cost hardly depends on its length: try long files from the start.
+  [[ $target == fuzz_pcx ]] && args+=(-len_control=0)
+  [[ $workers -gt 1 ]] && args+=(-fork="$workers")
+  (cd "$work" && exec "$binary" "${args[@]}" "$work/$target") >"$build/fuzz/logs/$target.log" 2>&1 &
+  pids[$target]=$!
+done
+
+failed=0
+for target in $targets; do
+  wait "${pids[$target]}"
+  status=$?
+  log=$build/fuzz/logs/$target.log
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
+  if [[ -z $runs ]]; then # fork mode: the last status line counts every worker's runs
+    runs=$(grep -o '^#[0-9]*' "$log" | tail -n 1 | tr -d '#')
+  fi
+  corpus=$(find "$work/$target" -type f | wc -l)
+  if [[ $status -eq 0 ]]; then
+    echo "fuzz: $target: ok, ${runs:-?} runs in $seconds s, corpus $corpus"
+  else
+    echo "fuzz: $target: FAILED (status $status), log $log:"
+    grep -E 'ERROR|SUMMARY|check failed|Test unit written|deadly signal|timeout' "$log" | head -n 20
+    failed=$((failed + 1))
+  fi
+done
+[[ $failed -eq 0 ]]
