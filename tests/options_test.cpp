@@ -1,3 +1,4 @@
+#include "arena.h"
 #include "game.h"
 #include "options.h"
 
@@ -21,6 +22,19 @@ TEST(TimeLimitTest, ConvertsAsAtolWouldButSaturates) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(time_limit_from_argument(c.argument), c.limit) << (c.argument ? c.argument : "(none)");
+}
+
+TEST(WinnerTest, HighestTallyWinsAndTiesGoToTheLowerNumber) {
+    struct Case {
+        uint16_t one, two, three;
+        int winner;
+    };
+    const Case cases[] = {{0, 0, 0, 1}, {5, 5, 5, 1}, {4, 5, 5, 2}, {5, 4, 5, 1},
+                          {4, 4, 5, 3}, {0, 1, 0, 2}, {65535, 65534, 0, 1}, {1, 65535, 65535, 2}};
+    for (const Case& c : cases) {
+        tally[1] = c.one, tally[2] = c.two, tally[3] = c.three;
+        EXPECT_EQ(winner(), c.winner) << c.one << " " << c.two << " " << c.three;
+    }
 }
 
 TEST(OptionsTest, LongOptionsAndPositionals) {
