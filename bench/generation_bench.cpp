@@ -1,50 +1,86 @@
-// One generation of the game's kernel beside the plain baseline, on the same arenas.
+// One generation of the game's kernel beside the plain baseline, on the same
+// arenas, in one binary built with the same flags. "Kernel" is what the game
+// runs (the vector passes where the CPU has them); "Portable" is the kernel
+// with its portable passes, as on a CPU without them.
 #include "arenas.h"
 #include "baseline.h"
 
 #include "arena.h"
+#include "arena_rows.h"
 #include "frame_buffer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace {
 
 using cellduel::bench::Arena;
 
-// Each iteration restores the arena first, so every generation sees the same start.
-template <bool kBaseline>
-void run(benchmark::State& state, Arena arena) {
+enum class Kernel { kBaseline, kGame, kPortable };
+
+// Each iteration restores the arena first, so every generation sees the same
+// start; only the generation itself is timed.
+void run(benchmark::State& state, Kernel kernel, Arena arena) {
     cellduel::create_frame_buffer();
     std::vector<uint8_t> start(cellduel::kFrameBufferBytes);
     cellduel::bench::make_arena(start.data(), arena, 1);
+    const bool vector_before = cellduel::arena_rows::vector_rows();
+    cellduel::arena_rows::set_vector_rows(kernel != Kernel::kPortable);
     uint16_t tallies[4];
     for (auto _ : state) {
-        state.PauseTiming();
         std::copy(start.begin(), start.end(), cellduel::frame_buffer);
-        state.ResumeTiming();
-        if constexpr (kBaseline)
+        const auto begin = std::chrono::steady_clock::now();
+        if (kernel == Kernel::kBaseline)
             cellduel::baseline::step_generation(cellduel::frame_buffer, tallies);
         else
             cellduel::step_generation(cellduel::frame_buffer);
+        const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(cellduel::frame_buffer[100 * 320 + 160]);
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     }
+    cellduel::arena_rows::set_vector_rows(vector_before);
 }
 
-void BM_Baseline_Empty(benchmark::State& s) { run<true>(s, Arena::kEmpty); }
-void BM_Baseline_MidGame(benchmark::State& s) { run<true>(s, Arena::kMidGame); }
-void BM_Baseline_Dense(benchmark::State& s) { run<true>(s, Arena::kDense); }
-void BM_Kernel_Empty(benchmark::State& s) { run<false>(s, Arena::kEmpty); }
-void BM_Kernel_MidGame(benchmark::State& s) { run<false>(s, Arena::kMidGame); }
-void BM_Kernel_Dense(benchmark::State& s) { run<false>(s, Arena::kDense); }
+void BM_Baseline_Empty(benchmark::State& s) {
+    run(s, Kernel::kBaseline, Arena::kEmpty);
+}
+void BM_Baseline_MidGame(benchmark::State& s) {
+    run(s, Kernel::kBaseline, Arena::kMidGame);
+}
+void BM_Baseline_Dense(benchmark::State& s) {
+    run(s, Kernel::kBaseline, Arena::kDense);
+}
+void BM_Kernel_Empty(benchmark::State& s) {
+    run(s, Kernel::kGame, Arena::kEmpty);
+}
+void BM_Kernel_MidGame(benchmark::State& s) {
+    run(s, Kernel::kGame, Arena::kMidGame);
+}
+void BM_Kernel_Dense(benchmark::State& s) {
+    run(s, Kernel::kGame, Arena::kDense);
+}
+void BM_Portable_Empty(benchmark::State& s) {
+    run(s, Kernel::kPortable, Arena::kEmpty);
+}
+void BM_Portable_MidGame(benchmark::State& s) {
+    run(s, Kernel::kPortable, Arena::kMidGame);
+}
+void BM_Portable_Dense(benchmark::State& s) {
+    run(s, Kernel::kPortable, Arena::kDense);
+}
 
-BENCHMARK(BM_Baseline_Empty);
-BENCHMARK(BM_Baseline_MidGame);
-BENCHMARK(BM_Baseline_Dense);
-BENCHMARK(BM_Kernel_Empty);
-BENCHMARK(BM_Kernel_MidGame);
-BENCHMARK(BM_Kernel_Dense);
+BENCHMARK(BM_Baseline_Empty)->UseManualTime();
+BENCHMARK(BM_Baseline_MidGame)->UseManualTime();
+BENCHMARK(BM_Baseline_Dense)->UseManualTime();
+BENCHMARK(BM_Kernel_Empty)->UseManualTime();
+BENCHMARK(BM_Kernel_MidGame)->UseManualTime();
+BENCHMARK(BM_Kernel_Dense)->UseManualTime();
+BENCHMARK(BM_Portable_Empty)->UseManualTime();
+BENCHMARK(BM_Portable_MidGame)->UseManualTime();
+BENCHMARK(BM_Portable_Dense)->UseManualTime();
 
 } // namespace
 

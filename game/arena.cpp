@@ -1,8 +1,49 @@
+// The generation, row by row, in place and exactly as the plain rules read
+// (one visit per cell, left to right, top to bottom, each visit seeing its
+// west and northern neighbours as this generation left them), but fast.
+//
+// How it goes. When a row's turn comes, everything a cell looks at is already
+// settled except its west neighbour: the row above is finished, and the cells
+// east and below still hold last generation's values. And the west neighbour
+// matters only through its class: empty, player 1, 2 or 3, poison, or anything
+// else. So a row takes three passes (arena_rows.cpp):
+//
+// 1. Keys. For every cell, one byte that sums up its own value and its seven
+//    other neighbours: the cell's class, whether a poison cell is near, how
+//    many of the seven are occupied, and, when the west neighbour can still
+//    make it three, which players they are (a weighted sum of the players
+//    tells). The sums go column by column, the cells above and below first,
+//    16 cells at a time with vector instructions where the CPU has them.
+// 2. The walk, the only part that must go cell after cell. A table gives each
+//    key a 64-bit step word of ten 6-bit fields, one for each state the west
+//    neighbour may have ended in (its class; for a player's cell also whether
+//    it was taken this generation; or a mine going off), each holding the bit
+//    position of the state this cell then ends in. So walking the row is one
+//    shift a cell, west = word >> west, the shift count being the low six
+//    bits of the previous result; the words come from loads that do not wait
+//    on the walk. A cell that is empty and whose seven neighbours cannot make
+//    three stays empty whatever is west of it: groups of 16 such quiet cells
+//    are stepped over, in the walk and in the writes.
+// 3. Writes. The end states become the new values (or the old value, for a
+//    kept mine or background pixel) and the taken cells are counted.
+//
+// The three run interleaved: while the walk goes through a group, the write
+// pass finishes the group before it, and the key pass works on the next row
+// two groups behind, where the cells above are final by then. The walk waits
+// on its shifts, the passes only on their loads, so the processor overlaps
+// them.
+//
+// Mines. No rule makes a mine, so a row without one runs straight through.
+// In a row with mines the walk stops at each of them; if it went off, the
+// cells walked so far are written and counted, the explosion runs (its
+// frames show the row half done, as they must), and the keys of the rest of
+// the row are worked out afresh from what the explosion left.
+//
+// Nothing is allocated: the row buffers live on the stack.
 #include "arena.h"
 
+#include "arena_rows.h"
 #include "frame_buffer.h"
-
-#include <initializer_list>
 
 namespace cellduel {
 
@@ -16,36 +57,15 @@ void detonate(int16_t x, int16_t y) {
     fill_disc(x, y, 16, 0); // shown by the main loop's present
 }
 
-// One pass over the arena, row by row, left to right, in place: a visited
-// cell sees its west and northern neighbours as this generation left them and
-// the others as the last one did. The outcome depends on that order.
 void step_generation(uint8_t* field) {
     tally[1] = tally[2] = tally[3] = 0;
-    for (int y = kArenaTop; y <= kArenaBottom; ++y) {
-        for (int x = kArenaLeft; x <= kArenaRight; ++x) {
-            uint8_t* cell = field + y * 320 + x;
-            int count[5] = {0, 0, 0, 0, 0};
-            for (int offset : {-321, -320, -319, -1, 1, 319, 320, 321})
-                if (cell[offset] < 5) ++count[cell[offset]];
-            const int occupied = 8 - count[0];
-            const uint8_t c = *cell;
-            if (c == 5 && occupied >= 1) {
-                detonate(static_cast<int16_t>(x), static_cast<int16_t>(y));
-            } else if (count[4] >= 1 && c != 0) {
-                *cell = 4;
-            } else if (occupied == 1 || occupied >= 4) {
-                *cell = 0;
-            } else if (occupied == 3 && c != 4) {
-                // Ties go to the lower player number; with no player among the
-                // three, player 1 takes the cell.
-                int owner = 1;
-                if (count[2] > count[owner]) owner = 2;
-                if (count[3] > count[owner]) owner = 3;
-                *cell = static_cast<uint8_t>(owner);
-                ++tally[owner];
-            }
-        }
+#if defined(__x86_64__)
+    if (arena_rows::vector_rows()) {
+        arena_rows::step_rows_vector(field);
+        return;
     }
+#endif
+    arena_rows::step_rows_portable(field);
 }
 
 } // namespace cellduel

@@ -1,0 +1,283 @@
+// The tables and row passes behind step_generation (see arena.cpp for the
+// method). Internal to the game: nothing outside game/ and its tests uses it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace cellduel::arena_rows {
+
+inline constexpr int kCells = 140;  // cells in an arena row, columns 90..229
+inline constexpr int kGroups = 9;   // groups of 16 cells; the last one has 12
+inline constexpr int kPadded = 144; // kGroups * 16
+
+// What a visit leaves in a cell. "Kept" cells keep their value; "taken" cells
+// were assigned to a player and count in the tally. The class of a state (what
+// the next cell east sees as its west neighbour) is 0 empty, 1..3 a player,
+// 4 poison, 5 anything else.
+enum State : int {
+    kEmpty,
+    kKept1,
+    kKept2,
+    kKept3,
+    kPoison,
+    kKeptOther, // a kept mine or background pixel
+    kTaken1,
+    kTaken2,
+    kTaken3,
+    kBlast, // a mine went off
+    kStates
+};
+
+constexpr int class_of_state(int state) {
+    return state <= kKeptOther ? state : state <= kTaken3 ? state - kKeptOther : 0;
+}
+
+// Each state has a 6-bit field in a cell's 64-bit step word, at these bit
+// positions; the field for state s holds the position of the state the cell
+// ends in when its west neighbour ended in s. So one shift walks the row:
+// place = step_word >> place. The positions differ in their low four bits,
+// which is all the write pass looks at.
+inline constexpr std::array<int, kStates> kPlace{0, 6, 12, 18, 24, 30, 36, 42, 49, 55};
+
+// The player with most neighbours among players[1..3]; ties go to the lower
+// number, and with none at all it is player 1.
+constexpr int majority(const std::array<int, 4>& players) {
+    int owner = 1;
+    if (players[2] > players[owner]) owner = 2;
+    if (players[3] > players[owner]) owner = 3;
+    return owner;
+}
+
+// The five rules for one cell. cell_class: 0..4 its value, 5 a mine, 6 anything
+// else; occupied and poison count all eight neighbours, players[p] the
+// neighbours of player p.
+constexpr int visit(int cell_class, int occupied, bool poison, const std::array<int, 4>& players) {
+    if (cell_class == 5 && occupied >= 1) return kBlast;
+    if (poison && cell_class != 0) return kPoison;
+    if (occupied == 1 || occupied >= 4) return kEmpty;
+    if (occupied == 3 && cell_class != 4) return kKeptOther + majority(players);
+    return cell_class <= 4 ? cell_class : kKeptOther;
+}
+
+// A cell's key sums up itself and its seven neighbours other than the west
+// one: key = 32 * cell class + 16 * (a poison neighbour) + shape, where the
+// shape tells the occupied count of the seven and, where the west neighbour
+// can still make it three, which players they are:
+//   0: none occupied, 1: one, 2: four or more,
+//   3..5: three, of which player (shape - 2) has most (ties to the lower),
+//   6..15: two, with the players among them as in kPairs[shape - 6].
+inline constexpr std::array<std::array<int, 4>, 10> kPairs{{{0, 0, 0, 0},
+                                                            {0, 1, 0, 0},
+                                                            {0, 0, 1, 0},
+                                                            {0, 0, 0, 1},
+                                                            {0, 2, 0, 0},
+                                                            {0, 1, 1, 0},
+                                                            {0, 1, 0, 1},
+                                                            {0, 0, 2, 0},
+                                                            {0, 0, 1, 1},
+                                                            {0, 0, 0, 2}}};
+
+// The portable key pass adds up two weights over the seven neighbours, one
+// byte each: occupancy (1 for occupied, 9 for poison, so bits 0..2 count the
+// occupied and bits 3..5 the poison ones) and players (1, 4, 13 for players
+// 1, 2, 3). The players' sum mod 32 tells apart every pair of players, and it
+// tells the majority of up to three players.
+inline constexpr std::array<int, 6> kOccupiedWeight{0, 1, 1, 1, 9, 1}; // by min(value, 5)
+inline constexpr std::array<int, 6> kPlayerWeight{0, 1, 4, 13, 0, 0};
+
+constexpr int player_sum(const std::array<int, 4>& players) {
+    return (players[1] * kPlayerWeight[1] + players[2] * kPlayerWeight[2] +
+            players[3] * kPlayerWeight[3]) %
+           32;
+}
+
+// By the players' sum mod 32: the shape of two occupied (low nibble) and of
+// three occupied (high nibble), 0 where no such players add up to it.
+constexpr std::array<uint8_t, 32> make_shape_by_sum() {
+    std::array<uint8_t, 32> table{};
+    for (int i = 0; i < 10; ++i) table[player_sum(kPairs[i])] |= static_cast<uint8_t>(6 + i);
+    for (int a1 = 0; a1 <= 3; ++a1)
+        for (int a2 = 0; a1 + a2 <= 3; ++a2)
+            for (int a3 = 0; a1 + a2 + a3 <= 3; ++a3) {
+                const std::array<int, 4> players{0, a1, a2, a3};
+                table[player_sum(players)] |= static_cast<uint8_t>((2 + majority(players)) << 4);
+            }
+    return table;
+}
+inline constexpr std::array<uint8_t, 32> kShapeBySum = make_shape_by_sum();
+
+// The sums must tell the cases apart; checked here once and for all.
+constexpr bool shape_sums_are_sound() {
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < i; ++j)
+            if (player_sum(kPairs[i]) == player_sum(kPairs[j])) return false;
+    for (int a1 = 0; a1 <= 3; ++a1)
+        for (int a2 = 0; a1 + a2 <= 3; ++a2)
+            for (int a3 = 0; a1 + a2 + a3 <= 3; ++a3) {
+                const std::array<int, 4> players{0, a1, a2, a3};
+                if ((kShapeBySum[player_sum(players)] >> 4) != 2 + majority(players)) return false;
+            }
+    return true;
+}
+static_assert(shape_sums_are_sound());
+
+// Shape by occupied count (0..7), for the counts that need no players.
+inline constexpr std::array<uint8_t, 8> kShapeByCount{0, 1, 0, 0, 2, 2, 2, 2};
+
+// Shape from the two sums: occupied count * 32 + players' sum mod 32.
+constexpr std::array<uint8_t, 256> make_shape() {
+    std::array<uint8_t, 256> table{};
+    for (int occupied = 0; occupied < 8; ++occupied)
+        for (int sum = 0; sum < 32; ++sum)
+            table[occupied * 32 + sum] =
+                static_cast<uint8_t>(occupied == 2   ? kShapeBySum[sum] & 15
+                                     : occupied == 3 ? kShapeBySum[sum] >> 4
+                                                     : kShapeByCount[occupied]);
+    return table;
+}
+inline constexpr std::array<uint8_t, 256> kShape = make_shape();
+
+// The vector key pass packs both sums in one byte: each occupied neighbour
+// adds 1 (bits 0..2 count them) and each player's cell adds 8 times its
+// player weight, so bits 3..7 hold the players' sum mod 32 by themselves.
+// Poison is tracked apart, as a flag.
+inline constexpr std::array<uint8_t, 16> kPackedWeight{0, 1 + 8 * 1, 1 + 8 * 4, 1 + 8 * 13, 1, 1};
+static_assert(kPlayerWeight[1] == 1 && kPlayerWeight[2] == 4 && kPlayerWeight[3] == 13);
+// Shape by the players' sum mod 32, for two occupied and for three occupied.
+constexpr std::array<uint8_t, 32> make_shape_of_sum(int occupied) {
+    std::array<uint8_t, 32> table{};
+    for (int sum = 0; sum < 32; ++sum) table[sum] = kShape[occupied * 32 + sum];
+    return table;
+}
+inline constexpr std::array<uint8_t, 32> kPairShape = make_shape_of_sum(2);
+inline constexpr std::array<uint8_t, 32> kTrioShape = make_shape_of_sum(3);
+
+// Both weights of a byte value in one 16-bit word (occupancy low, players high).
+constexpr std::array<uint16_t, 256> make_weights() {
+    std::array<uint16_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        const int c = v < 5 ? v : 5;
+        table[v] = static_cast<uint16_t>(kOccupiedWeight[c] | kPlayerWeight[c] << 8);
+    }
+    return table;
+}
+inline constexpr std::array<uint16_t, 256> kWeights = make_weights();
+
+// The key part of the cell's own value, by min(value, 7).
+inline constexpr std::array<uint8_t, 8> kCellKey{0, 32, 64, 96, 128, 160, 192, 192};
+
+// A key whose cell is empty and whose seven neighbours cannot make it three
+// stays empty whatever its west neighbour: such cells are "quiet".
+constexpr bool quiet(int key) {
+    return (key & ~16) <= 2;
+}
+
+// The step word of a key: for every state of the west neighbour, where the cell ends.
+constexpr uint64_t make_step_word(int key) {
+    const int cell_class = key >> 5;
+    const bool poison = (key >> 4) & 1;
+    const int shape = key & 15;
+    int occupied = 0;
+    std::array<int, 4> players{};
+    if (shape <= 2) {
+        occupied = shape == 2 ? 4 : shape;
+    } else if (shape <= 5) {
+        occupied = 3;
+        players[shape - 2] = 1;
+    } else {
+        occupied = 2;
+        players = kPairs[shape - 6];
+    }
+    uint64_t word = 0;
+    for (int west = 0; west < kBlast; ++west) {
+        const int w = class_of_state(west);
+        std::array<int, 4> all = players;
+        if (w >= 1 && w <= 3) ++all[w];
+        const int state = visit(cell_class, occupied + (w != 0), poison || w == 4, all);
+        word |= static_cast<uint64_t>(kPlace[state]) << kPlace[west];
+    }
+    return word;
+}
+
+constexpr std::array<uint64_t, 256> make_step_words() {
+    std::array<uint64_t, 256> table{};
+    for (int key = 0; key < 224; ++key) table[key] = make_step_word(key);
+    return table;
+}
+inline constexpr std::array<uint64_t, 256> kStepWord = make_step_words();
+constexpr bool quiet_keys_stay_empty() {
+    for (int key = 0; key < 256; ++key)
+        if (quiet(key) && kStepWord[key] != 0) return false;
+    return true;
+}
+static_assert(quiet_keys_stay_empty());
+
+// The write pass, by the low four bits of a state's place: the value written
+// (bit 7 set for a kept mine or background pixel, which keeps the cell's own
+// value), and which player the cell was taken for.
+inline constexpr uint8_t kKeepOwn = 0x80;
+constexpr std::array<uint8_t, 16> make_decode(bool taken) {
+    std::array<uint8_t, 16> table{};
+    for (int state = 0; state < kStates; ++state) {
+        const int nibble = kPlace[state] & 15;
+        if (taken)
+            table[nibble] =
+                static_cast<uint8_t>(state >= kTaken1 && state <= kTaken3 ? state - kKeptOther : 0);
+        else
+            table[nibble] = state == kKeptOther ? kKeepOwn
+                            : state == kBlast   ? 0
+                                                : static_cast<uint8_t>(class_of_state(state));
+    }
+    return table;
+}
+inline constexpr std::array<uint8_t, 16> kValueOf = make_decode(false);
+inline constexpr std::array<uint8_t, 16> kTakenOf = make_decode(true);
+// For counting 16 cells at a time: 1 for player 1, 16 for player 2; 1 for player 3.
+constexpr std::array<uint8_t, 16> make_taken(int player_a, int player_b) {
+    std::array<uint8_t, 16> table{};
+    for (int i = 0; i < 16; ++i)
+        table[i] = static_cast<uint8_t>((kTakenOf[i] == player_a ? 1 : 0) |
+                                        (kTakenOf[i] == player_b ? 16 : 0));
+    return table;
+}
+inline constexpr std::array<uint8_t, 16> kCountTaken12 = make_taken(1, 2);
+inline constexpr std::array<uint8_t, 16> kCountTaken3 = make_taken(3, -1);
+
+constexpr bool places_are_sound() {
+    for (int i = 1; i < kStates; ++i)
+        if (kPlace[i] < kPlace[i - 1] + 6) return false;
+    for (int i = 0; i < kStates; ++i)
+        for (int j = 0; j < i; ++j)
+            if ((kPlace[i] & 15) == (kPlace[j] & 15)) return false;
+    return kPlace[0] == 0 && kPlace[kStates - 1] + 6 <= 64;
+}
+static_assert(places_are_sound());
+
+// The row buffers: a key and the end state (its place's low byte) of every
+// cell; whether each group of 16 cells may hold a busy (not quiet) one; and
+// whether the row may hold a mine. "May": the passes are free to say yes
+// where the answer is no, which costs time but changes nothing.
+struct RowScan {
+    alignas(16) uint8_t key[kPadded];
+    alignas(16) uint8_t state[kPadded];
+    bool busy[kGroups];
+    bool mines;
+};
+
+// One generation over the arena rows of `field`, with the portable passes or
+// (x86-64 with AVX2 only) the vector ones. Tallies must be zero on entry.
+void step_rows_portable(uint8_t* field);
+#if defined(__x86_64__)
+// The vector passes, and what calls them, are compiled for this target only.
+#define CELLDUEL_VECTOR_TARGET [[gnu::target("avx2,bmi2,popcnt")]]
+bool vector_supported();
+void step_rows_vector(uint8_t* field);
+#endif
+
+// Which passes step_generation uses: the vector ones where the CPU has them.
+// Tests turn them off to check the portable ones too.
+bool vector_rows();
+void set_vector_rows(bool on);
+
+} // namespace cellduel::arena_rows
