@@ -76,7 +76,7 @@ bool parse_event(const std::vector<std::string_view>& words, size_t first, bool 
         return false;
     }
     if (words.size() == first + 1) {
-        error = "'" + std::string(what) + "' needs " + (what == "byte" ? "a byte" : "a key");
+        error = what == "byte" ? "'byte' needs a byte" : what == "down" ? "'down' needs a key" : "'up' needs a key";
         return false;
     }
     if (words.size() > first + 2) {
@@ -103,12 +103,12 @@ bool parse_line(const std::vector<std::string_view>& words, Script& script, std:
     if (statement == "start-tick" || statement == "fps") {
         bool fps = statement == "fps";
         if (words.size() != 2) {
-            error = "'" + std::string(statement) + "' needs exactly one number";
+            error = quoted(statement) + " needs exactly one number";
             return false;
         }
         uint64_t value = 0;
         if (!parse_number(words[1], fps ? 1000 : 0xFFFFFFFFu, value) || (fps && value < 1)) {
-            error = "bad " + std::string(statement) + " " + quoted(words[1]) +
+            error = (fps ? "bad fps " : "bad start-tick ") + quoted(words[1]) +
                     (fps ? " (1..1000)" : " (0..4294967295)");
             return false;
         }
