@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     cellduel::Options options;
     std::string error;
     if (!cellduel::parse_options(args, options, error)) {
-        std::fprintf(stderr, "cellduel: %s\nTry 'cellduel --help' for more information.\n", error.c_str());
+        std::fprintf(stderr, "cellduel: %s\nTry 'cellduel --help' for more information.\n",
+                     error.c_str());
         return 2;
     }
     if (options.help) {
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
 
     const auto started = std::chrono::steady_clock::now();
     status = cellduel::run_game(options.time_limit);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     // The result ends without a line end; a terminal gets one so the prompt starts afresh.
     if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
     if (!options.dump.empty() && status == 0 && !cellduel::write_dump(options.dump, error))
         status = fail(options.dump, error, 1);
     if (options.timedemo)
-        std::fprintf(stderr, "timedemo: %d frames, %.3f seconds, %.0f frames a second\n", frames_played,
-                     seconds, seconds > 0 ? frames_played / seconds : 0.0);
+        std::fprintf(stderr, "timedemo: %d frames, %.3f seconds, %.0f frames a second\n",
+                     frames_played, seconds, seconds > 0 ? frames_played / seconds : 0.0);
     return status;
 }

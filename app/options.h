@@ -19,7 +19,7 @@ struct Options {
     std::string data_dir; // --data-dir DIR
     int fps = 35;         // --fps N: 0 uncapped (window only), 1..1000
     bool fps_given = false;
-    int scale = 0;        // --scale N: 0 picks one to fit the desktop
+    int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;
     bool fullscreen = false;
 };

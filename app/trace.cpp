@@ -30,8 +30,8 @@ uint32_t arena_crc() {
 }
 
 void append_player(char*& out, const char* end, const char* name, const Player& p) {
-    out += std::snprintf(out, static_cast<size_t>(end - out), " %s=%d,%d,%d,%d,%d,%d,%d", name, p.x, p.y,
-                         p.tool, p.stock[0], p.stock[1], p.stock[2], p.stock[3]);
+    out += std::snprintf(out, static_cast<size_t>(end - out), " %s=%d,%d,%d,%d,%d,%d,%d", name, p.x,
+                         p.y, p.tool, p.stock[0], p.stock[1], p.stock[2], p.stock[3]);
 }
 
 // A dump is renamed over the file a symbolic link points to, never over the
@@ -53,8 +53,9 @@ std::string trace_line(int32_t frame, int32_t elapsed) {
     out += std::snprintf(out, sizeof line, "frame=%d elapsed=%d", frame, elapsed);
     append_player(out, end, "p1", players[0]);
     append_player(out, end, "p2", players[1]);
-    std::snprintf(out, static_cast<size_t>(end - out), " tally=%u,%u,%u arena=%08x fb=%08x dac=%08x",
-                  tally[1], tally[2], tally[3], arena_crc(), crc(frame_buffer, pc::kScreenBytes),
+    std::snprintf(out, static_cast<size_t>(end - out),
+                  " tally=%u,%u,%u arena=%08x fb=%08x dac=%08x", tally[1], tally[2], tally[3],
+                  arena_crc(), crc(frame_buffer, pc::kScreenBytes),
                   crc(pc::dac_memory(), pc::kDacBytes));
     return line;
 }

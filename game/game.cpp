@@ -65,7 +65,9 @@ int32_t elapsed_seconds(uint32_t start, uint32_t now) {
     return static_cast<int32_t>(static_cast<int64_t>(ticks) * 10 / 182);
 }
 
-void set_frame_observer(FrameObserver observer) { frame_observer = observer; }
+void set_frame_observer(FrameObserver observer) {
+    frame_observer = observer;
+}
 
 int winner() {
     int w = 1;

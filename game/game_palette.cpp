@@ -23,7 +23,8 @@ void setup_game_palette() {
         set_palette_entry(static_cast<uint8_t>(colour), working);
     }
     working = {0, 0, 0};
-    for (int colour = 246; colour <= 254; ++colour) set_palette_entry(static_cast<uint8_t>(colour), working);
+    for (int colour = 246; colour <= 254; ++colour)
+        set_palette_entry(static_cast<uint8_t>(colour), working);
 }
 
 void cycle_palette() {

@@ -5,7 +5,9 @@ namespace {
 uint32_t next = 1;
 }
 
-void srand(uint32_t seed) { next = seed; }
+void srand(uint32_t seed) {
+    next = seed;
+}
 
 int16_t rand() {
     next = next * 1103515245u + 12345u;

@@ -25,7 +25,9 @@ std::string executable_dir() {
 
 } // namespace
 
-void set_data_dir(const std::string& dir) { g_data_dir = dir; }
+void set_data_dir(const std::string& dir) {
+    g_data_dir = dir;
+}
 
 std::string find_data_file(const std::string& name) {
     if (!g_data_dir.empty()) return g_data_dir + "/" + name;

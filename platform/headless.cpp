@@ -35,7 +35,8 @@ class Headless final : public Backend {
     }
 
     void frame_boundary() override {
-        while (next_title_ < script_.title.size()) raise_keyboard_interrupt(script_.title[next_title_++]);
+        while (next_title_ < script_.title.size())
+            raise_keyboard_interrupt(script_.title[next_title_++]);
         while (next_event_ < script_.frames.size() && script_.frames[next_event_].frame <= frame_)
             raise_keyboard_interrupt(script_.frames[next_event_++].byte);
         ++frame_;
@@ -64,6 +65,8 @@ void start_headless(const Script& script, int fps) {
     install_backend(&g_headless);
 }
 
-uint64_t headless_present_count() { return g_headless.presents(); }
+uint64_t headless_present_count() {
+    return g_headless.presents();
+}
 
 } // namespace pc

@@ -29,7 +29,7 @@ uint8_t g_pixel_mask = 0xFF;
 uint8_t g_write_index = 0, g_write_component = 0;
 uint8_t g_read_index = 0, g_read_component = 0;
 
-uint8_t g_keyboard_latch = 0;  // port 0x60
+uint8_t g_keyboard_latch = 0;   // port 0x60
 uint8_t g_keyboard_control = 0; // port 0x61
 uint32_t g_end_of_interrupts = 0;
 
@@ -40,7 +40,9 @@ constexpr uint8_t kConsoleColour = 15;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void on_sigint(int) { g_interrupted = 1; }
+void on_sigint(int) {
+    g_interrupted = 1;
+}
 
 void scroll_screen_up() {
     std::memmove(g_screen, g_screen + 8 * kScreenWidth, kScreenBytes - 8 * kScreenWidth);
@@ -79,9 +81,13 @@ void put_graphics_char(uint8_t ch) {
 
 } // namespace
 
-void install_backend(Backend* backend) { g_backend = backend ? backend : &g_stopped_clock; }
+void install_backend(Backend* backend) {
+    g_backend = backend ? backend : &g_stopped_clock;
+}
 
-void catch_interrupt_signal() { std::signal(SIGINT, on_sigint); }
+void catch_interrupt_signal() {
+    std::signal(SIGINT, on_sigint);
+}
 
 void set_video_mode(int mode) {
     g_video_mode = mode;
@@ -91,11 +97,17 @@ void set_video_mode(int mode) {
     g_backend->video_mode_changed(mode);
 }
 
-int video_mode() { return g_video_mode; }
+int video_mode() {
+    return g_video_mode;
+}
 
-uint8_t* screen_memory() { return g_screen; }
+uint8_t* screen_memory() {
+    return g_screen;
+}
 
-const uint8_t* dac_memory() { return g_dac; }
+const uint8_t* dac_memory() {
+    return g_dac;
+}
 
 void port_out(uint16_t port, uint8_t value) {
     switch (port) {
@@ -152,18 +164,26 @@ uint8_t port_in(uint16_t port) {
     }
 }
 
-InterruptHandler get_interrupt_vector(int vector) { return g_vectors[vector & 0xFF]; }
+InterruptHandler get_interrupt_vector(int vector) {
+    return g_vectors[vector & 0xFF];
+}
 
-void set_interrupt_vector(int vector, InterruptHandler handler) { g_vectors[vector & 0xFF] = handler; }
+void set_interrupt_vector(int vector, InterruptHandler handler) {
+    g_vectors[vector & 0xFF] = handler;
+}
 
 void raise_keyboard_interrupt(uint8_t byte) {
     g_keyboard_latch = byte;
     if (InterruptHandler handler = g_vectors[9]) handler();
 }
 
-uint32_t end_of_interrupt_count() { return g_end_of_interrupts; }
+uint32_t end_of_interrupt_count() {
+    return g_end_of_interrupts;
+}
 
-uint32_t bios_tick_count() { return g_backend->tick_count(); }
+uint32_t bios_tick_count() {
+    return g_backend->tick_count();
+}
 
 void set_text_position(int row, int column) {
     g_text_row = row - 1;
@@ -191,12 +211,22 @@ void console_printf(const char* format, ...) {
     console_write(text);
 }
 
-void present_begin() { g_backend->present_begin(); }
-void present_end() { g_backend->present_end(); }
-void frame_boundary() { g_backend->frame_boundary(); }
-void idle() { g_backend->idle(); }
+void present_begin() {
+    g_backend->present_begin();
+}
+void present_end() {
+    g_backend->present_end();
+}
+void frame_boundary() {
+    g_backend->frame_boundary();
+}
+void idle() {
+    g_backend->idle();
+}
 
-bool quit_requested() { return g_interrupted || g_backend->quit_requested(); }
+bool quit_requested() {
+    return g_interrupted || g_backend->quit_requested();
+}
 
 void reset_machine() {
     g_video_mode = 3;

@@ -51,8 +51,8 @@ const uint8_t* rom_font();
 
 // Points where the game hands control to the machine. Keyboard interrupts are
 // raised only here, so a handler runs between the game's steps, never inside one.
-void present_begin(); // the frame buffer is about to be copied to the screen
-void present_end();   // it has been copied
+void present_begin();  // the frame buffer is about to be copied to the screen
+void present_end();    // it has been copied
 void frame_boundary(); // a new frame of the main loop begins
 void idle();           // a polling loop found nothing and waits
 

@@ -84,7 +84,8 @@ bool write_png(const std::string& path, int width, int height, const uint8_t* pi
     }
     if (ok) {
         // link() refuses to replace an existing name; rename() replaces it.
-        int rc = replace ? std::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
+        int rc =
+            replace ? std::rename(temp.c_str(), path.c_str()) : ::link(temp.c_str(), path.c_str());
         if (rc != 0) {
             error = std::strerror(errno);
             ok = false;
@@ -108,7 +109,8 @@ bool write_indexed_png_new(const std::string& path, int width, int height, const
 
 void dac_to_rgb(const uint8_t* dac, uint8_t* palette_rgb) {
     // The DAC has six bits a component; higher bits of a stored value are not wired.
-    for (int i = 0; i < 768; ++i) palette_rgb[i] = static_cast<uint8_t>(((dac[i] & 63) * 255 + 31) / 63);
+    for (int i = 0; i < 768; ++i)
+        palette_rgb[i] = static_cast<uint8_t>(((dac[i] & 63) * 255 + 31) / 63);
 }
 
 } // namespace pc

@@ -76,7 +76,9 @@ bool parse_event(const std::vector<std::string_view>& words, size_t first, bool 
         return false;
     }
     if (words.size() == first + 1) {
-        error = what == "byte" ? "'byte' needs a byte" : what == "down" ? "'down' needs a key" : "'up' needs a key";
+        error = what == "byte"   ? "'byte' needs a byte"
+                : what == "down" ? "'down' needs a key"
+                                 : "'up' needs a key";
         return false;
     }
     if (words.size() > first + 2) {

@@ -27,10 +27,11 @@ struct FrameEvent {
 
 struct Script {
     uint32_t start_tick = 0;
-    std::optional<int> fps;          // unset: the command line's, else 35
-    std::vector<uint8_t> title{57, 57 + 128}; // delivered while the title waits; by default space is tapped
+    std::optional<int> fps; // unset: the command line's, else 35
+    std::vector<uint8_t> title{
+        57, 57 + 128}; // delivered while the title waits; by default space is tapped
     bool has_title_lines = false;
-    std::vector<FrameEvent> frames;  // in order of frames
+    std::vector<FrameEvent> frames; // in order of frames
 };
 
 // Parses a script. On a malformed statement returns false and sets `line` and

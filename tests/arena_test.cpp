@@ -144,7 +144,9 @@ void fill_background(uint8_t* field) {
     for (int y = 29; y <= 170; ++y) std::memset(field + y * 320 + 89, 0, 142);
 }
 
-bool in_disc(int x, int y, int cx, int cy) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 256; }
+bool in_disc(int x, int y, int cx, int cy) {
+    return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= 256;
+}
 
 TEST_F(ArenaTest, DetonationShowsGrowingRingsThenClearsTheDisc) {
     fill_background(frame_buffer);

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "arena.h"
+#include "backend.h"
 #include "frame_buffer.h"
 #include "pc.h"
-#include "backend.h"
 
 #include <gtest/gtest.h>
 

@@ -51,7 +51,8 @@ TEST_F(FrameBufferTest, PresentCopiesThePictureButNotTheSpareByte) {
 std::vector<int> source_indices(int16_t size) {
     static uint8_t sprite[64 * 64];
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) sprite[y * 64 + x] = static_cast<uint8_t>(x + 1); // column + 1, never 0
+        for (int x = 0; x < 64; ++x)
+            sprite[y * 64 + x] = static_cast<uint8_t>(x + 1); // column + 1, never 0
     sprite_table[0] = sprite;
     clear_frame_buffer();
     draw_scaled_sprite(0, size, 160, 100);

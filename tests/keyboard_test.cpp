@@ -26,7 +26,7 @@ TEST(KeyboardModeTest, InstallSavesTheVectorAndRestorePutsItBack) {
     keyboard_mode(1);
     EXPECT_EQ(pc::get_interrupt_vector(9), &keyboard_handler);
     for (int i = 0; i < 128; ++i) ASSERT_EQ(key_down[i], 0) << i; // cleared at install
-    keyboard_mode(7); // any other mode does nothing
+    keyboard_mode(7);                                             // any other mode does nothing
     EXPECT_EQ(pc::get_interrupt_vector(9), &keyboard_handler);
     keyboard_mode(0);
     EXPECT_EQ(pc::get_interrupt_vector(9), &previous_handler);
@@ -39,13 +39,11 @@ TEST_F(KeyboardTest, EveryByteIsAppliedToTheTable) {
         uint8_t value;
     };
     const Case cases[] = {
-        {28, 28, 1},    // Enter down
-        {28, 28, 1},    // the keyboard's repeat sets it again
-        {28 + 128, 28, 0},
-        {0xE0, 96, 0},  // the extended-key prefix releases entry 96
-        {0xE1, 97, 0},
-        {0xFA, 122, 0}, // controller acknowledge
-        {0xFE, 126, 0}, // resend
+        {28, 28, 1},                       // Enter down
+        {28, 28, 1},                       // the keyboard's repeat sets it again
+        {28 + 128, 28, 0}, {0xE0, 96, 0},  // the extended-key prefix releases entry 96
+        {0xE1, 97, 0},     {0xFA, 122, 0}, // controller acknowledge
+        {0xFE, 126, 0},                    // resend
         {0x7F, 127, 1},
     };
     for (const Case& c : cases) {
@@ -56,11 +54,11 @@ TEST_F(KeyboardTest, EveryByteIsAppliedToTheTable) {
 }
 
 TEST_F(KeyboardTest, GreyArrowSharesTheKeypadArrowsEntry) {
-    pc::raise_keyboard_interrupt(75);        // keypad 4 down
-    pc::raise_keyboard_interrupt(0xE0);      // grey Left down
+    pc::raise_keyboard_interrupt(75);   // keypad 4 down
+    pc::raise_keyboard_interrupt(0xE0); // grey Left down
     pc::raise_keyboard_interrupt(75);
     EXPECT_EQ(key_down[75], 1);
-    pc::raise_keyboard_interrupt(0xE0);      // grey Left up, keypad 4 still held
+    pc::raise_keyboard_interrupt(0xE0); // grey Left up, keypad 4 still held
     pc::raise_keyboard_interrupt(75 + 128);
     EXPECT_EQ(key_down[75], 0);
 }

@@ -15,13 +15,28 @@ TEST(TimeLimitTest, ConvertsAsAtolWouldButSaturates) {
         int32_t limit;
     };
     const Case cases[] = {
-        {nullptr, 60}, {"0", 60},  {"1", 60},   {"-5", 60},   {"abc", 60}, {"2", 2},
-        {"", 60},      {"-", 60},  {"+", 60},   {"  7", 7},   {"\t9", 9},  {"7x", 7},
-        {"+30", 30},   {"99999999999999999999", INT32_MAX}, {"2147483648", INT32_MAX},
-        {"-99999999999999999999", 60}, {"2147483647", INT32_MAX}, {" -3", 60},
+        {nullptr, 60},
+        {"0", 60},
+        {"1", 60},
+        {"-5", 60},
+        {"abc", 60},
+        {"2", 2},
+        {"", 60},
+        {"-", 60},
+        {"+", 60},
+        {"  7", 7},
+        {"\t9", 9},
+        {"7x", 7},
+        {"+30", 30},
+        {"99999999999999999999", INT32_MAX},
+        {"2147483648", INT32_MAX},
+        {"-99999999999999999999", 60},
+        {"2147483647", INT32_MAX},
+        {" -3", 60},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(time_limit_from_argument(c.argument), c.limit) << (c.argument ? c.argument : "(none)");
+        EXPECT_EQ(time_limit_from_argument(c.argument), c.limit)
+            << (c.argument ? c.argument : "(none)");
 }
 
 TEST(WinnerTest, HighestTallyWinsAndTiesGoToTheLowerNumber) {
@@ -29,7 +44,7 @@ TEST(WinnerTest, HighestTallyWinsAndTiesGoToTheLowerNumber) {
         uint16_t one, two, three;
         int winner;
     };
-    const Case cases[] = {{0, 0, 0, 1}, {5, 5, 5, 1}, {4, 5, 5, 2}, {5, 4, 5, 1},
+    const Case cases[] = {{0, 0, 0, 1}, {5, 5, 5, 1}, {4, 5, 5, 2},         {5, 4, 5, 1},
                           {4, 4, 5, 3}, {0, 1, 0, 2}, {65535, 65534, 0, 1}, {1, 65535, 65535, 2}};
     for (const Case& c : cases) {
         tally[1] = c.one, tally[2] = c.two, tally[3] = c.three;
@@ -40,7 +55,8 @@ TEST(WinnerTest, HighestTallyWinsAndTiesGoToTheLowerNumber) {
 TEST(OptionsTest, LongOptionsAndPositionals) {
     Options o;
     std::string error;
-    ASSERT_TRUE(parse_options({"--headless", "--fps=50", "-5", "--script", "s.txt", "9", "--trace=t"}, o, error))
+    ASSERT_TRUE(parse_options(
+        {"--headless", "--fps=50", "-5", "--script", "s.txt", "9", "--trace=t"}, o, error))
         << error;
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.fps, 50);
@@ -57,15 +73,9 @@ TEST(OptionsTest, LongOptionsAndPositionals) {
 
 TEST(OptionsTest, BadCommandLines) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--bogus"},
-        {"--script"},
-        {"--fps"},
-        {"--fps", "abc"},
-        {"--fps", "1001"},
-        {"--headless", "--fps", "0"},
-        {"--headless=yes"},
-        {"--scale", "0"},
-        {"--trace="},
+        {"--bogus"},           {"--script"},      {"--fps"},
+        {"--fps", "abc"},      {"--fps", "1001"}, {"--headless", "--fps", "0"},
+        {"--headless=yes"},    {"--scale", "0"},  {"--trace="},
         {"--script", "s.txt"}, // a script needs --headless
     };
     for (const auto& args : cases) {

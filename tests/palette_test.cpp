@@ -29,9 +29,9 @@ class PaletteTest : public testing::MachineTest {
     }
 };
 
-
 TEST_F(PaletteTest, EntriesGoThroughThePortsUnchanged) {
-    for (PaletteEntry e : {PaletteEntry{1, 2, 3}, PaletteEntry{63, 0, 63}, PaletteEntry{200, 64, 255}}) {
+    for (PaletteEntry e :
+         {PaletteEntry{1, 2, 3}, PaletteEntry{63, 0, 63}, PaletteEntry{200, 64, 255}}) {
         set_palette_entry(77, e);
         PaletteEntry back{};
         get_palette_entry(77, back);
@@ -89,7 +89,8 @@ TEST_F(PaletteTest, MissingOrUnwritableFilesSayPalNotFound) {
     load_palette_file(dir.file("missing.pal").c_str());
     save_palette_file(dir.file("no/such/dir.pal").c_str());
     load_palette_file(dir.path().c_str()); // a directory is no palette file
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "PAL not found!PAL not found!PAL not found!");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "PAL not found!PAL not found!PAL not found!");
     std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("missing.pal: No such file or directory"), std::string::npos) << errors;
     EXPECT_NE(errors.find("Is a directory"), std::string::npos) << errors;
@@ -115,8 +116,8 @@ TEST_F(PaletteTest, GamePaletteSetUp) {
     game_palette[5] = {42, 0, 42};
     setup_game_palette();
     const std::pair<int, PaletteEntry> expected[] = {
-        {1, {0, 63, 5}},   {2, {63, 0, 5}},   {3, {5, 0, 63}},   {4, {43, 32, 0}},
-        {5, {42, 0, 42}},  {100, {0, 13, 0}}, {107, {0, 62, 0}}, {108, {25, 0, 0}},
+        {1, {0, 63, 5}},   {2, {63, 0, 5}},     {3, {5, 0, 63}},    {4, {43, 32, 0}},
+        {5, {42, 0, 42}},  {100, {0, 13, 0}},   {107, {0, 62, 0}},  {108, {25, 0, 0}},
         {115, {60, 0, 0}}, {116, {11, 12, 13}}, {255, {21, 22, 23}}};
     for (auto [colour, entry] : expected) EXPECT_EQ(dac(colour), entry) << "colour " << colour;
     for (int colour = 246; colour <= 254; ++colour) EXPECT_EQ(dac(colour), (PaletteEntry{0, 0, 0}));
@@ -125,7 +126,8 @@ TEST_F(PaletteTest, GamePaletteSetUp) {
         int cycles;
         int green1, red2, blue3;
     };
-    const After after[] = {{1, 58, 60, 58}, {7, 62, 42, 62}, {11, 42, 30, 42}, {12, 37, 61, 37}, {34, 63, 63, 63}};
+    const After after[] = {
+        {1, 58, 60, 58}, {7, 62, 42, 62}, {11, 42, 30, 42}, {12, 37, 61, 37}, {34, 63, 63, 63}};
     int done = 0;
     for (const After& a : after) {
         for (; done < a.cycles; ++done) cycle_palette();

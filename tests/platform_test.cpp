@@ -96,7 +96,9 @@ TEST(ScriptTest, EnormousAndBinaryInputsAreRejectedCleanly) {
     std::string huge(1 << 20, 'x');
     EXPECT_FALSE(pc::parse_script(huge, script, line, error));
     EXPECT_LT(error.size(), 200u);
-    std::string binary("\x7f" "ELF\0\x01\x02", 7);
+    std::string binary("\x7f"
+                       "ELF\0\x01\x02",
+                       7);
     EXPECT_FALSE(pc::parse_script(binary, script, line, error));
 }
 
@@ -108,12 +110,9 @@ TEST(HeadlessClockTest, TicksFollowPresentsExactlyAndWrap) {
         uint32_t ticks;
     };
     const Case cases[] = {
-        {0, 35, 0, 0},
-        {0, 35, 2, 1},                  // 2 x 1,193,182 / (65,536 x 35) = 1.04
-        {0, 35, 1, 0},
-        {0, 1000, 1000, 18},            // 18.2 ticks a second, floored
-        {0, 1, 1, 18},
-        {0xFFFFFFFF, 1, 1, 17},         // wraps modulo 2^32
+        {0, 35, 0, 0}, {0, 35, 2, 1},          // 2 x 1,193,182 / (65,536 x 35) = 1.04
+        {0, 35, 1, 0}, {0, 1000, 1000, 18},    // 18.2 ticks a second, floored
+        {0, 1, 1, 18}, {0xFFFFFFFF, 1, 1, 17}, // wraps modulo 2^32
     };
     for (const Case& c : cases) {
         pc::Script script;
@@ -131,7 +130,7 @@ TEST(ElapsedTest, ThresholdsAndWrap) {
     using cellduel::elapsed_seconds;
     EXPECT_EQ(elapsed_seconds(100, 100 + 18), 0); // "60" is shown up to 18 ticks
     EXPECT_EQ(elapsed_seconds(100, 100 + 19), 1);
-    EXPECT_EQ(elapsed_seconds(100, 100 + 54), 2);  // limit 2 stops once elapsed is 3: at 55 ticks
+    EXPECT_EQ(elapsed_seconds(100, 100 + 54), 2); // limit 2 stops once elapsed is 3: at 55 ticks
     EXPECT_EQ(elapsed_seconds(100, 100 + 55), 3);
     EXPECT_EQ(elapsed_seconds(0xFFFFFFF0u, 5), 1); // 21 ticks across the wrap
     EXPECT_EQ(elapsed_seconds(0, 0xFFFFFFFFu), 235987214);
@@ -146,7 +145,8 @@ TEST(MachineTest, ConsoleTextOnTheGraphicsScreen) {
     const uint8_t* screen = pc::screen_memory();
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
-            ASSERT_EQ(screen[(24 + r) * 320 + c], (glyph[r] & (0x80 >> c)) ? 15 : 0) << r << "," << c;
+            ASSERT_EQ(screen[(24 + r) * 320 + c], (glyph[r] & (0x80 >> c)) ? 15 : 0)
+                << r << "," << c;
     pc::set_video_mode(3);
     ::testing::internal::CaptureStdout();
     pc::console_printf("Winner : %d", 2);

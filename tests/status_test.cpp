@@ -41,10 +41,10 @@ TEST_F(StatusTest, BarLengthsByStock) {
     struct Case {
         int16_t tool, stock, length;
     };
-    const Case cases[] = {{0, 3, 20}, {0, 2, 13}, {0, 1, 6},  {0, 0, 0},  {1, 6, 20}, {1, 5, 16},
-                          {1, 4, 13}, {1, 3, 10}, {1, 2, 6},  {1, 1, 3},  {1, 0, 0},  {2, 1, 20},
-                          {2, 0, 0},  {3, 99, 20}, {3, 95, 19}, {3, 50, 10}, {3, 10, 2}, {3, 5, 1},
-                          {3, 4, 0}};
+    const Case cases[] = {{0, 3, 20},  {0, 2, 13}, {0, 1, 6},  {0, 0, 0},   {1, 6, 20},
+                          {1, 5, 16},  {1, 4, 13}, {1, 3, 10}, {1, 2, 6},   {1, 1, 3},
+                          {1, 0, 0},   {2, 1, 20}, {2, 0, 0},  {3, 99, 20}, {3, 95, 19},
+                          {3, 50, 10}, {3, 10, 2}, {3, 5, 1},  {3, 4, 0}};
     for (const Case& c : cases) {
         std::memset(screen, 0, pc::kScreenBytes);
         players[1].tool = c.tool;
@@ -74,7 +74,8 @@ TEST_F(StatusTest, BarsAndMarkersGoOnTheScreenOnly) {
     EXPECT_EQ(at(150, 100), 0);
     EXPECT_EQ(at(160, 110), 0);
     for (int x = 280; x < 300; ++x) EXPECT_EQ(at(x, 12), 0);
-    for (int y = 0; y < 200; ++y) // the labels go into the frame buffer, in rows 8..23 from column 136
+    for (int y = 0; y < 200;
+         ++y) // the labels go into the frame buffer, in rows 8..23 from column 136
         for (int x = 0; x < 320; ++x)
             if (at(x, y)) {
                 ASSERT_TRUE(y >= 8 && y <= 23 && x >= 136 && x <= 271) << x << "," << y;

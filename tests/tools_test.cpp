@@ -57,7 +57,8 @@ TEST_F(ToolsTest, TrailsPaintTheDocumentedWalks) {
     walker.x = x, walker.y = y;
     walk_trail(32767);
     EXPECT_EQ(count_value(7), 5);
-    for (Pixel p : {Pixel{x + 1, y}, Pixel{x + 1, y + 1}, Pixel{x, y + 1}, Pixel{x, y}, Pixel{x, y + 2}})
+    for (Pixel p :
+         {Pixel{x + 1, y}, Pixel{x + 1, y + 1}, Pixel{x, y + 1}, Pixel{x, y}, Pixel{x, y + 2}})
         EXPECT_EQ(at(p.first, p.second), 7) << p.first << "," << p.second;
     EXPECT_EQ(walker.direction, 2);
 }

@@ -20,7 +20,9 @@ bool create_frame_buffer() {
     return true;
 }
 
-void clear_frame_buffer() { std::memset(frame_buffer, 0, kFrameBufferBytes); }
+void clear_frame_buffer() {
+    std::memset(frame_buffer, 0, kFrameBufferBytes);
+}
 
 void present_frame() {
     pc::present_begin();

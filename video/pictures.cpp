@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,7 +101,8 @@ void load_pcx(const char* name, Picture& picture, int16_t palette_on) {
     std::fclose(file);
 
     if (palette_on)
-        for (int i = 0; i < 256; ++i) set_palette_entry(static_cast<uint8_t>(i), picture.palette[i]);
+        for (int i = 0; i < 256; ++i)
+            set_palette_entry(static_cast<uint8_t>(i), picture.palette[i]);
 }
 
 void copy_picture(const Picture& picture) {

@@ -14,9 +14,9 @@ struct PaletteEntry {
 
 // A loaded picture, always taken as 320 x 200 at 8 bits a pixel.
 struct Picture {
-    uint8_t header[128];     // the file's first 128 bytes, never interpreted
+    uint8_t header[128]; // the file's first 128 bytes, never interpreted
     PaletteEntry palette[256];
-    uint8_t* pixels;         // 64,001 bytes: the picture and one spare byte
+    uint8_t* pixels; // 64,001 bytes: the picture and one spare byte
 };
 
 // The palette buffer, entries 0..254 (DAC entry 255 has no place in it).
