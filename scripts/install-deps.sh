@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
   # clang for the sanitizer and fuzzing builds, an X server and a key sender for the window test.
-  packages+=(clang libclang-rt-dev xvfb xdotool x11-utils python3)
+  packages+=(clang clang-format libclang-rt-dev xvfb xdotool x11-utils python3)
 fi
 
 missing=()
