@@ -12,10 +12,12 @@
 #include "window.h"
 
 #include "backend.h"
+#include "data_files.h"
 #include "pc.h"
 #include "png_file.h"
 
 #include <SDL.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -27,6 +29,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace pc {
 namespace {
@@ -62,6 +65,29 @@ uint64_t ticks_since_midnight() {
     const uint64_t seconds =
         static_cast<uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
     return ticks_in(seconds * 1'000'000'000 + fraction_ns % 1'000'000'000);
+}
+
+// The window's icon: our own picture, found where the pictures are. A missing
+// icon only leaves the desktop's default one.
+void set_window_icon(SDL_Window* window) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    const std::string path = find_data_file("cellduel.png");
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (image.width > 1024 || image.height > 1024 ||
+        !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return;
+    }
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), static_cast<int>(image.width), static_cast<int>(image.height), 32,
+        static_cast<int>(PNG_IMAGE_ROW_STRIDE(image)), SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
 }
 
 // Scan code set 1 by key position. An extended key sends 0xE0 before its
@@ -409,6 +435,7 @@ class SdlWindow final : public Backend {
             return false;
         }
         SDL_SetWindowMinimumSize(window_, kScreenWidth, picture_height());
+        set_window_icon(window_);
         if (!choose_drawing()) {
             error = SDL_GetError();
             close_video();
