@@ -1,13 +1,14 @@
-# The two commands of the README, and a few more for developers.
-#   make run     install what is missing, build, and play
-#   make test    install what is missing, build, and run every test
+# Shortcuts for developers; the README's two commands are ./play.sh and ./test.sh.
+#   make run     what ./play.sh does (ARGS="..." for the game)
+#   make test    what ./test.sh does
+#   make test-sanitize   the suite once more under ASan and UBSan
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 ARGS ?=
 
-.PHONY: all deps test-deps build run test test-sanitize fuzz clean
+.PHONY: all deps test-deps build run test test-sanitize clean
 
 all: build
 
@@ -23,12 +24,11 @@ $(BUILD)/build.ninja:
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	./$(BUILD)/cellduel $(ARGS)
+run:
+	./play.sh $(ARGS)
 
-test: test-deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+test:
+	./test.sh
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: test-deps

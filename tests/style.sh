@@ -13,7 +13,8 @@ if grep -rlE '#include *[<"](SDL|SDL2/)' platform | grep -v 'platform/sdl_backen
   failed=1
 fi
 if command -v clang-format >/dev/null; then
-  files=$(git ls-files '*.cpp' '*.h' 2>/dev/null || find . -name '*.cpp' -o -name '*.h')
+  files=$(git ls-files '*.cpp' '*.h' 2>/dev/null) ||
+    files=$(find app bench fuzz game input platform tests tools video -name '*.cpp' -o -name '*.h')
   for f in $files; do
     clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || { echo "FAIL: $f is not formatted (clang-format -i $f)"; failed=1; }
   done
