@@ -44,43 +44,16 @@ void run(benchmark::State& state, Kernel kernel, Arena arena) {
     cellduel::arena_rows::set_vector_rows(vector_before);
 }
 
-void BM_Baseline_Empty(benchmark::State& s) {
-    run(s, Kernel::kBaseline, Arena::kEmpty);
-}
-void BM_Baseline_MidGame(benchmark::State& s) {
-    run(s, Kernel::kBaseline, Arena::kMidGame);
-}
-void BM_Baseline_Dense(benchmark::State& s) {
-    run(s, Kernel::kBaseline, Arena::kDense);
-}
-void BM_Kernel_Empty(benchmark::State& s) {
-    run(s, Kernel::kGame, Arena::kEmpty);
-}
-void BM_Kernel_MidGame(benchmark::State& s) {
-    run(s, Kernel::kGame, Arena::kMidGame);
-}
-void BM_Kernel_Dense(benchmark::State& s) {
-    run(s, Kernel::kGame, Arena::kDense);
-}
-void BM_Portable_Empty(benchmark::State& s) {
-    run(s, Kernel::kPortable, Arena::kEmpty);
-}
-void BM_Portable_MidGame(benchmark::State& s) {
-    run(s, Kernel::kPortable, Arena::kMidGame);
-}
-void BM_Portable_Dense(benchmark::State& s) {
-    run(s, Kernel::kPortable, Arena::kDense);
-}
-
-BENCHMARK(BM_Baseline_Empty)->UseManualTime();
-BENCHMARK(BM_Baseline_MidGame)->UseManualTime();
-BENCHMARK(BM_Baseline_Dense)->UseManualTime();
-BENCHMARK(BM_Kernel_Empty)->UseManualTime();
-BENCHMARK(BM_Kernel_MidGame)->UseManualTime();
-BENCHMARK(BM_Kernel_Dense)->UseManualTime();
-BENCHMARK(BM_Portable_Empty)->UseManualTime();
-BENCHMARK(BM_Portable_MidGame)->UseManualTime();
-BENCHMARK(BM_Portable_Dense)->UseManualTime();
+// Each kernel on each arena, all in one run with the same flags.
+BENCHMARK_CAPTURE(run, Baseline_Empty, Kernel::kBaseline, Arena::kEmpty)->UseManualTime();
+BENCHMARK_CAPTURE(run, Baseline_MidGame, Kernel::kBaseline, Arena::kMidGame)->UseManualTime();
+BENCHMARK_CAPTURE(run, Baseline_Dense, Kernel::kBaseline, Arena::kDense)->UseManualTime();
+BENCHMARK_CAPTURE(run, Kernel_Empty, Kernel::kGame, Arena::kEmpty)->UseManualTime();
+BENCHMARK_CAPTURE(run, Kernel_MidGame, Kernel::kGame, Arena::kMidGame)->UseManualTime();
+BENCHMARK_CAPTURE(run, Kernel_Dense, Kernel::kGame, Arena::kDense)->UseManualTime();
+BENCHMARK_CAPTURE(run, Portable_Empty, Kernel::kPortable, Arena::kEmpty)->UseManualTime();
+BENCHMARK_CAPTURE(run, Portable_MidGame, Kernel::kPortable, Arena::kMidGame)->UseManualTime();
+BENCHMARK_CAPTURE(run, Portable_Dense, Kernel::kPortable, Arena::kDense)->UseManualTime();
 
 } // namespace
 
