@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -47,7 +46,7 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
         status = fail(path, std::strerror(errno), 2);
         return false;
     }
-    std::ostringstream text;
+    std::string text;
     char buffer[65536];
     std::streamoff total = 0;
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
@@ -56,7 +55,7 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
             status = fail(path, "script larger than 64 MiB", 2);
             return false;
         }
-        text.write(buffer, in.gcount());
+        text.append(buffer, static_cast<size_t>(in.gcount()));
     }
     if (in.bad()) { // e.g. a directory
         status = fail(path, std::strerror(errno ? errno : EIO), 2);
@@ -64,7 +63,7 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
     }
     int line = 0;
     std::string error;
-    if (!pc::parse_script(text.str(), script, line, error)) {
+    if (!pc::parse_script(text, script, line, error)) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, error.c_str());
         status = 2;
         return false;

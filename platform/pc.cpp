@@ -49,34 +49,28 @@ void scroll_screen_up() {
     std::memset(g_screen + kScreenBytes - 8 * kScreenWidth, 0, 8 * kScreenWidth);
 }
 
-// Teletype output on the graphics screen: 40 x 25 cells of 8 x 8 pixels.
+// Teletype output on the graphics screen: 40 x 25 cells of 8 x 8 pixels,
+// scrolling up a line when the text runs off the bottom.
 void put_graphics_char(uint8_t ch) {
-    if (ch == '\n') {
+    if (ch == '\r') {
+        g_text_column = 0;
+        return;
+    }
+    if (ch == '\n' || g_text_column >= 40) {
         g_text_column = 0;
         ++g_text_row;
-    } else if (ch == '\r') {
-        g_text_column = 0;
-    } else {
-        if (g_text_column >= 40) {
-            g_text_column = 0;
-            ++g_text_row;
-        }
-        if (g_text_row >= 25) {
-            scroll_screen_up();
-            g_text_row = 24;
-        }
-        const uint8_t* glyph = rom_font() + 8 * (ch & 0x7F);
-        uint8_t* cell = g_screen + g_text_row * 8 * kScreenWidth + g_text_column * 8;
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 8; ++c)
-                cell[r * kScreenWidth + c] = (glyph[r] & (0x80 >> c)) ? kConsoleColour : 0;
-        ++g_text_column;
-        return;
     }
     if (g_text_row >= 25) {
         scroll_screen_up();
         g_text_row = 24;
     }
+    if (ch == '\n') return;
+    const uint8_t* glyph = rom_font() + 8 * (ch & 0x7F);
+    uint8_t* cell = g_screen + g_text_row * 8 * kScreenWidth + g_text_column * 8;
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            cell[r * kScreenWidth + c] = (glyph[r] & (0x80 >> c)) ? kConsoleColour : 0;
+    ++g_text_column;
 }
 
 } // namespace

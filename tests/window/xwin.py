@@ -106,6 +106,16 @@ def boxes(args, default):
     return found or [default]
 
 
+def first_difference(rows1, rows2, box_args):
+    """The first pixel, within the boxes, where two pictures differ, or None."""
+    for x0, y0, x1, y1 in boxes(box_args, (0, 0, 319, 199)):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if rows1[y][x] != rows2[y][x]:
+                    return x, y
+    return None
+
+
 class XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint8)),
@@ -234,22 +244,20 @@ def main(argv):
                 if palette[i] != want:
                     print(f"colour {i}: screenshot {palette[i]}, picture {want}")
                     return 1
-        for x0, y0, x1, y1 in boxes(argv[4:], (0, 0, 319, 199)):
-            for y in range(y0, y1 + 1):
-                for x in range(x0, x1 + 1):
-                    if rows[y][x] != pcx_rows[y][x]:
-                        print(f"pixel {x},{y}: screenshot {rows[y][x]}, picture {pcx_rows[y][x]}")
-                        return 1
+        diff = first_difference(rows, pcx_rows, argv[4:])
+        if diff:
+            x, y = diff
+            print(f"pixel {x},{y}: screenshot {rows[y][x]}, picture {pcx_rows[y][x]}")
+            return 1
         print("same")
     elif command == "same":
         _, _, rows1, _ = read_png(argv[2])
         _, _, rows2, _ = read_png(argv[3])
-        for x0, y0, x1, y1 in boxes(argv[4:], (0, 0, 319, 199)):
-            for y in range(y0, y1 + 1):
-                for x in range(x0, x1 + 1):
-                    if rows1[y][x] != rows2[y][x]:
-                        print(f"pixel {x},{y}: {rows1[y][x]} and {rows2[y][x]}")
-                        return 1
+        diff = first_difference(rows1, rows2, argv[4:])
+        if diff:
+            x, y = diff
+            print(f"pixel {x},{y}: {rows1[y][x]} and {rows2[y][x]}")
+            return 1
         print("same")
     elif command == "find":
         _, _, rows, _ = read_png(argv[2])
