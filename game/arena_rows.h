@@ -266,11 +266,19 @@ struct RowScan {
 };
 
 // One generation over the arena rows of `field`, with the portable passes or
-// (x86-64 with AVX2 only) the vector ones. Tallies must be zero on entry.
+// (x86-64 with AVX2, or WebAssembly with SIMD) the vector ones. Tallies must
+// be zero on entry.
 void step_rows_portable(uint8_t* field);
 #if defined(__x86_64__)
 // The vector passes, and what calls them, are compiled for this target only.
+#define CELLDUEL_VECTOR_ROWS 1
 #define CELLDUEL_VECTOR_TARGET [[gnu::target("avx2,bmi2,popcnt")]]
+#elif defined(__wasm_simd128__)
+// A module built with SIMD runs only where the engine has it: no check needed.
+#define CELLDUEL_VECTOR_ROWS 1
+#define CELLDUEL_VECTOR_TARGET
+#endif
+#ifdef CELLDUEL_VECTOR_ROWS
 bool vector_supported();
 void step_rows_vector(uint8_t* field);
 #endif
