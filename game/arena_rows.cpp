@@ -442,11 +442,10 @@ template <> struct PassesOf<true> {
 
 #endif
 
-// Walks cells lo..hi
-of group g from the west neighbour's place (the low six
-    // bits of `west`), storing each cell's end state; returns the last cell's.
-    [[gnu::always_inline]] inline uint64_t
-    walk_group(RowScan& scan, int g, int lo, int hi, uint64_t west) {
+// Walks cells lo..hi of group g from the west neighbour's place (the low six
+// bits of `west`), storing each cell's end state; returns the last cell's.
+[[gnu::always_inline]] inline uint64_t walk_group(RowScan& scan, int g, int lo, int hi,
+                                                  uint64_t west) {
     if (!scan.busy[g]) return 0; // all quiet: they stay empty
     const uint8_t* key = scan.key + 16 * g;
     uint8_t* state = scan.state + 16 * g;
