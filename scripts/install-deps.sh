@@ -2,12 +2,20 @@
 # Installs the Debian packages that building, playing and testing cellduel need.
 #   scripts/install-deps.sh          what building and playing need
 #   scripts/install-deps.sh --test   and what the tests need too
+#   scripts/install-deps.sh --web    and what the browser build needs (./web.sh)
 set -euo pipefail
 
 packages=(make cmake ninja-build g++ libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev)
+# The browser build: Debian's emscripten (with its node), and python3 to serve the page.
+web_packages=(emscripten nodejs python3)
+if [[ "${1:-}" == "--web" ]]; then
+  packages+=("${web_packages[@]}")
+fi
 if [[ "${1:-}" == "--test" ]]; then
-  # clang for the sanitizer and fuzzing builds, an X server and a key sender for the window test.
+  # clang for the sanitizer and fuzzing builds, an X server and a key sender for the window test,
+  # and the browser build with a real Chromium and its driver for the page's tests.
   packages+=(clang clang-format libclang-rt-dev xvfb xdotool x11-utils python3)
+  packages+=("${web_packages[@]}" chromium chromium-driver python3-selenium)
 fi
 
 missing=()
