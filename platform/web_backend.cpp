@@ -40,7 +40,8 @@ EM_JS(void, download_bytes, (const char* name, const uint8_t* bytes, int size), 
     document.body.appendChild(link);
     link.click();
     link.remove();
-    setTimeout(() = > URL.revokeObjectURL(link.href), 10000);
+    setTimeout(
+        function() { URL.revokeObjectURL(link.href); }, 10000);
 });
 
 EM_JS(double, local_seconds_since_midnight, (), {
