@@ -50,6 +50,9 @@ EM_JS(double, local_seconds_since_midnight, (), {
     return (now.getTime() - midnight.getTime()) / 1000;
 });
 
+EM_ASYNC_JS(double, next_animation_frame, (),
+            { return await new Promise(function(resolve) { requestAnimationFrame(resolve); }); });
+
 class Page {
   public:
     void start(const std::array<bool, 128>& game_keys) {
@@ -158,6 +161,10 @@ void run_on_animation_frames(FrameCallback frame, void* data) {
     static Loop loop;
     loop = Loop{frame, data};
     emscripten_request_animation_frame_loop(on_animation_frame, &loop);
+}
+
+double wait_for_animation_frame() {
+    return next_animation_frame();
 }
 
 void tell_page(const std::string& what, const std::string& text) {

@@ -42,6 +42,20 @@ function newGame() {
   document.activeElement && document.activeElement.blur();
 }
 
+// A string in the module's memory for the length of a call. (The module's
+// functions are called directly, never through ccall, which waits for a
+// game loop that is suspended.)
+function withString(text, call) {
+  const size = Module.lengthBytesUTF8(text) + 1;
+  const pointer = Module._malloc(size);
+  Module.stringToUTF8(text, pointer, size);
+  try {
+    return call(pointer);
+  } finally {
+    Module._free(pointer);
+  }
+}
+
 // Copies bytes into the module's memory for the length of a call.
 function withBytes(bytes, call) {
   const pointer = Module._malloc(Math.max(1, bytes.length));
@@ -63,8 +77,8 @@ async function loadPictures() {
     }
     if (!response.ok) continue;
     const bytes = new Uint8Array(await response.arrayBuffer());
-    withBytes(bytes, (pointer, size) =>
-      Module.ccall("cellduel_add_file", null, ["string", "number", "number"], [name, pointer, size]));
+    withString(name, (namePointer) => withBytes(bytes, (pointer, size) =>
+      Module._cellduel_add_file(namePointer, pointer, size)));
   }
 }
 
@@ -96,14 +110,26 @@ var Module = {
   },
 };
 
-// Test mode: a scripted game in the page, its trace lines handed back.
+// For tests and measures: a scripted game in the page with its trace lines
+// handed back, a scripted game watched at 35 frames a second, the state as a
+// trace line, the page's own timing, the generation's timing.
 window.cellduelTest = {
   run(script, limit) {
-    const trace = Module.ccall("cellduel_test_run", "string", ["string", "number"], [script, limit]);
+    const trace = withString(script, (text) => Module.UTF8ToString(Module._cellduel_test_run(text, limit)));
     return trace.split("\n").filter((line) => line.length > 0);
   },
-  bench(arena, generations, vector) {
-    return Module._cellduel_bench_generation(arena, generations, vector ? 1 : 0);
+  watch(script, limit) {
+    $("result").hidden = true;
+    withString(script, (text) => Module._cellduel_watch_script(text, limit));
+  },
+  state() {
+    return Module.UTF8ToString(Module._cellduel_state_line());
+  },
+  stats() {
+    return Module.UTF8ToString(Module._cellduel_stats());
+  },
+  bench(arena, samples, kernel) {
+    return Module._cellduel_bench_generation(arena, samples, kernel);
   },
 };
 

@@ -92,13 +92,17 @@ def phase(driver):
 
 def state(driver):
     """The game's state as a trace line, parsed into a dict of its fields."""
-    line = driver.execute_script("return Module.ccall('cellduel_state_line', 'string', [], [])")
+    line = driver.execute_script("return cellduelTest.state()")
     return dict(field.split("=", 1) for field in line.split())
 
 
 def player(driver, number):
     x, y, tool = state(driver)["p%d" % number].split(",")[:3]
     return int(x), int(y), int(tool)
+
+
+def stocks(driver, number):
+    return [int(v) for v in state(driver)["p%d" % number].split(",")[3:7]]
 
 
 def hold(driver, key, seconds):
@@ -151,15 +155,20 @@ def test_play(driver, base):
     x2, y2, _ = player(driver, 2)
     hold(driver, Keys.ARROW_RIGHT, 0.4)
     hold(driver, "d", 0.4)
-    press(driver, Keys.ENTER)
     nx1, _, _ = player(driver, 1)
     nx2, _, _ = player(driver, 2)
     check(nx1 > x1, "the right arrow moves player 1 (x %d -> %d)" % (x1, nx1))
     check(nx2 > x2, "D moves player 2 (x %d -> %d)" % (x2, nx2))
+    stock_before = stocks(driver, 1)
+    hold(driver, Keys.ENTER, 0.2)
+    check(wait_for(driver, lambda d: stocks(d, 1)[0] < stock_before[0], 2),
+          "Enter uses player 1's tool (Vask stock %d -> %d)" % (stock_before[0], stocks(driver, 1)[0]))
+    # A held step key steps the tool every frame: seen while the key is down.
     tool_before = player(driver, 2)[2]
-    press(driver, "s")
-    check(wait_for(driver, lambda d: player(d, 2)[2] != tool_before, 2),
-          "S steps player 2's tool")
+    ActionChains(driver).key_down("s").perform()
+    stepped = wait_for(driver, lambda d: player(d, 2)[2] != tool_before, 2)
+    ActionChains(driver).key_up("s").perform()
+    check(stepped, "S steps player 2's tool")
     press(driver, "q")
     prevented = driver.execute_script("return window.prevented")
     check(prevented.get("ArrowRight") is True and prevented.get("Space") is True,
