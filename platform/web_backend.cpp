@@ -23,6 +23,10 @@ EM_JS(void, put_pixels, (const uint8_t* rgba), {
     if (!Module.screenContext) Module.screenContext = canvas.getContext("2d", {alpha : false});
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
     Module.screenContext.putImageData(new ImageData(pixels, 320, 200), 0, 0);
+    if (!Module.shownFirstPicture) {
+        Module.shownFirstPicture = true;
+        if (performance.mark) performance.mark("cellduel-first-picture");
+    }
 });
 
 EM_JS(void, call_page, (const char* what, const char* text), {

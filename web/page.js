@@ -134,7 +134,10 @@ window.cellduelTest = {
 };
 
 window.addEventListener("resize", fitPicture);
-document.addEventListener("fullscreenchange", fitPicture);
+document.addEventListener("fullscreenchange", () => {
+  $("fullscreen").textContent = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";
+  fitPicture();
+});
 window.addEventListener("DOMContentLoaded", () => {
   fitPicture();
   $("fullscreen").addEventListener("click", async () => {
@@ -142,7 +145,8 @@ window.addEventListener("DOMContentLoaded", () => {
       await document.exitFullscreen();
       return;
     }
-    await $("stage").requestFullscreen();
+    // The whole page, so that the buttons stay at hand below the picture.
+    await document.documentElement.requestFullscreen();
     // In fullscreen the browser can hand over keys it keeps for itself (Ctrl+W...).
     if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(() => {});
   });

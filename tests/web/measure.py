@@ -50,15 +50,22 @@ def stats(driver):
     return dict(field.split("=", 1) for field in text.split())
 
 
+def main_thread_seconds(driver):
+    metrics = driver.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+    return {m["name"]: m["value"] for m in metrics}["TaskDuration"]
+
+
 def busy_share(driver, seconds):
-    """The share of wall time spent in the game's animation-frame callbacks."""
-    before = stats(driver)
+    """The share of wall time the game takes (its own timing: stepping and
+    drawing), the share the page's main thread is busy in all (the browser's
+    count, layout and painting included), and pictures a second."""
+    before, tasks_before = stats(driver), main_thread_seconds(driver)
     time.sleep(seconds)
-    after = stats(driver)
+    after, tasks_after = stats(driver), main_thread_seconds(driver)
     busy = float(after["busy_ms"]) - float(before["busy_ms"])
     wall = float(after["wall_ms"]) - float(before["wall_ms"])
     pictures = int(after["pictures"]) - int(before["pictures"])
-    return busy / wall, pictures / (wall / 1000)
+    return busy / wall, (tasks_after - tasks_before) * 1000 / wall, pictures / (wall / 1000)
 
 
 def main():
@@ -86,15 +93,18 @@ def main():
         driver.get(base + "index.html?limit=600")
         page_test.wait_for(driver, lambda d: page_test.phase(d) == "title")
         time.sleep(1)
-        share, fps = busy_share(driver, 10)
-        print("title: %.2f %% of the main thread, %.1f pictures a second" % (100 * share, fps))
+        driver.execute_cdp_cmd("Performance.enable", {})
+        share, thread, fps = busy_share(driver, 10)
+        print("title: game %.2f %%, main thread %.2f %%, %.1f pictures a second"
+              % (100 * share, 100 * thread, fps))
         for script, name, settle in (("idle.script", "empty arena", 2), ("duel.script", "full arena", 30)):
             with open(os.path.join(games, script)) as f:
                 text = f.read()
             driver.execute_script("cellduelTest.watch(arguments[0], 600)", text)
             time.sleep(settle)
-            share, fps = busy_share(driver, 10)
-            print("%s: %.2f %% of the main thread, %.1f pictures a second" % (name, 100 * share, fps))
+            share, thread, fps = busy_share(driver, 10)
+            print("%s: game %.2f %%, main thread %.2f %%, %.1f pictures a second"
+                  % (name, 100 * share, 100 * thread, fps))
     finally:
         driver.quit()
     return 0

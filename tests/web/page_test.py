@@ -145,6 +145,14 @@ def test_play(driver, base):
     check(scale >= 2 and abs(width * driver.execute_script("return devicePixelRatio") - 320 * scale) < 0.5,
           "the picture is scaled by a whole number (%d)" % scale)
 
+    driver.find_element("id", "fullscreen").click()
+    check(wait_for(driver, lambda d: d.execute_script(
+        "return document.fullscreenElement && document.fullscreenElement.tagName") == "HTML", 5),
+          "the fullscreen button puts the picture in fullscreen")
+    driver.find_element("id", "fullscreen").click()
+    check(wait_for(driver, lambda d: d.execute_script("return !document.fullscreenElement"), 5),
+          "and takes it out again")
+
     # Which of the page's key events were left to the browser.
     driver.execute_script("""
         window.prevented = {};
