@@ -181,12 +181,16 @@ result_lines_ok || fail "the result lines are wrong: $(cat "$run/out")"
 pass "the time runs out: \"$(tr '\n' ' ' <"$run/out")\", status 0"
 
 # --- The window closed at the title: no game, status 0 -----------------------
-start_game 3
-xwin close "$wid"
-await_exit 10
-[[ $status -eq 0 ]] || fail "closed at the title, the game ended with status $status"
-[[ ! -s "$run/out" ]] || fail "closed at the title, the game printed: $(cat "$run/out")"
-pass "closing the window at the title ends with status 0"
+# Several times over: on a busy machine the X server may still be answering
+# for a window that is gone while the game closes its display.
+for attempt in 1 2 3 4 5 6; do
+    start_game 3
+    xwin close "$wid"
+    await_exit 10
+    [[ $status -eq 0 ]] || fail "closed at the title (try $attempt), the game ended with status $status"
+    [[ ! -s "$run/out" ]] || fail "closed at the title, the game printed: $(cat "$run/out")"
+done
+pass "closing the window at the title ends with status 0, six times out of six"
 
 # --- Keys during play; then the window closed: the game ends as Escape does --
 start_game 60
