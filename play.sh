@@ -8,5 +8,5 @@ here=$(dirname "$0")
 if [[ ! -f $here/build/build.ninja ]]; then
   cmake -S "$here" -B "$here/build" -G Ninja -DCELLDUEL_TESTS=OFF -DCELLDUEL_BENCH=OFF >/dev/null
 fi
-cmake --build "$here/build" --target cellduel -j "$(nproc)"
+cmake --build "$here/build" --target cellduel -j "${JOBS:-$(nproc)}"
 exec "$here/build/cellduel" "$@"
