@@ -132,7 +132,8 @@ int play(int argc, char** argv) {
             return 1;
         }
 #else
-        std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
+        std::fprintf(stderr, "cellduel: built without a window; run '%s --headless'\n",
+                     command_name(argv[0]).c_str());
         return 1;
 #endif
     }
