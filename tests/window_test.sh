@@ -80,12 +80,25 @@ window_of_game() {
     [[ -n "$wid" ]] && xwin window-size "$wid" >/dev/null 2>&1
 }
 
+# On a machine under heavy load the X server now and then refuses a client at
+# the door; a game that ends at once saying it cannot open a window is started
+# again, twice at most (a game that never opens one still fails the test).
 start_game() {
-    run=$(mktemp -d "$work/run.XXXX")
-    (cd "$run" && exec "$bin" "$@" --data-dir "$data" >"$run/out" 2>"$run/err") &
-    game_pid=$!
-    poll window_of_game || fail "no cellduel window appeared for: cellduel $*"
-    xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+    local attempt
+    for attempt in 1 2 3; do
+        run=$(mktemp -d "$work/run.XXXX")
+        (cd "$run" && exec "$bin" "$@" --data-dir "$data" >"$run/out" 2>"$run/err") &
+        game_pid=$!
+        if poll window_of_game; then
+            xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+            return 0
+        fi
+        kill -0 "$game_pid" 2>/dev/null && break
+        wait "$game_pid"
+        game_pid=""
+        grep -q '^cellduel: cannot open a window' "$run/err" || break
+    done
+    fail "no cellduel window appeared for: cellduel $*"
 }
 
 press() { xdotool key --delay 20 "$@"; }
