@@ -246,17 +246,14 @@ bool display_in_sight() {
 // status 1. When the window closes, the server may still answer a request for
 // a window that is already gone (BadWindow), and closing would then fail; the
 // window's own calls check their results. So X errors are let pass. SDL loads
-// the X library itself; this loads the same one first, so SDL's own handler
-// passes errors on to ours.
+// the X library itself, and its handler passes errors on to the one it found
+// installed: ours, set in the same library (kept loaded) before each start.
 int let_x_error_pass(void*, void*) {
     return 0;
 }
 
 void keep_x_errors_from_ending_the_program() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    static void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
     if (!x11) return;
     using ErrorHandler = int (*)(void*, void*);
     using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
