@@ -174,7 +174,8 @@ bool Outputs::plan(const std::string& trace, const std::string& dump,
         else if (is_dump && at.exists && !S_ISREG(at.mode)) // the rename would replace it
             error = "not a regular file";
         else if (is_dump && stream_holding(at) >= 0)
-            error = "--dump names the same file as the standard output";
+            error = stream_holding(at) == 1 ? "--dump names the same file as the standard output"
+                                            : "--dump names the same file as the standard error";
         bool in_place = at.exists && !S_ISREG(at.mode); // a device or a pipe: written as it is
         if (error.empty() && !in_place && stream_holding(at) < 0 &&
             ::access(dir.c_str(), W_OK | X_OK) != 0) { // the directory takes no new file
