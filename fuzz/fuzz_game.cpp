@@ -1,5 +1,7 @@
-// A whole headless game of two seconds at 35 frames a second, its keyboard
-// fed by the fuzz bytes: byte i arrives before frame i / 2. Every frame the
+// A whole headless game, its keyboard fed by the fuzz bytes: byte i arrives
+// before frame i / 2, and Escape after the last of them, so the game is as
+// long as its input (and two seconds at most, at 12 frames a second: about
+// 36 frames, which is what run.sh's input length allows). Every frame the
 // players' records must be in the ranges the status panel promises.
 #include "backend.h"
 #include "data_files.h"
@@ -15,11 +17,16 @@
 namespace {
 
 constexpr int32_t kTimeLimit = 2;
-constexpr int kFps = 35;
+constexpr int kFps = 12;
 
+int32_t g_last_elapsed = 0;
+
+// A frame runs only while the time shown at the one before was within the
+// limit (a frame's detonations may take it well past); the time never goes back.
 void check_frame(int32_t frame, int32_t elapsed) {
     FUZZ_CHECK(frame >= 0 && frame < 1000);
-    FUZZ_CHECK(elapsed >= 0 && elapsed <= kTimeLimit + 1);
+    FUZZ_CHECK(elapsed >= g_last_elapsed && g_last_elapsed <= kTimeLimit);
+    g_last_elapsed = elapsed;
     for (int i = 0; i < 2; ++i) {
         const cellduel::Player& p = cellduel::players[i];
         FUZZ_CHECK(p.x >= 90 && p.x <= 230 && p.y >= 30 && p.y <= 170);
@@ -41,11 +48,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pc::Script script; // space tapped at the title
-    script.frames.reserve(size);
+    script.frames.reserve(size + 1);
     for (size_t i = 0; i < size; ++i) script.frames.push_back({i / 2, data[i]});
+    script.frames.push_back({(size + 1) / 2, 1}); // Escape: the game ends with its input
 
     // The same input plays the same game, whatever ran before it.
     pc::reset_machine();
+    g_last_elapsed = 0;
     cellduel::walker = {0, 160, 100, 1};
     pc::start_headless(script, kFps);
     FUZZ_CHECK(cellduel::run_game(kTimeLimit) == 0);

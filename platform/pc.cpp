@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace pc {
 namespace {
@@ -40,7 +41,7 @@ constexpr uint8_t kConsoleColour = 15;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void on_sigint(int) {
+void on_quit_signal(int) {
     g_interrupted = 1;
 }
 
@@ -80,7 +81,7 @@ void install_backend(Backend* backend) {
 }
 
 void catch_interrupt_signal() {
-    std::signal(SIGINT, on_sigint);
+    for (int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, on_quit_signal);
 }
 
 void set_video_mode(int mode) {

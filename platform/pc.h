@@ -56,9 +56,11 @@ void present_end();    // it has been copied
 void frame_boundary(); // a new frame of the main loop begins
 void idle();           // a polling loop found nothing and waits
 
-// True once the player has closed the window or pressed Ctrl+C in the terminal.
+// True once the player has closed the window or pressed Ctrl+C in the terminal
+// (or the program was sent SIGTERM or SIGHUP).
 bool quit_requested();
-// From now on Ctrl+C in the terminal asks the game to quit instead of killing it.
+// From now on Ctrl+C in the terminal, SIGTERM and SIGHUP ask the game to quit
+// (as Escape does) instead of killing it.
 void catch_interrupt_signal();
 
 // Raise the keyboard interrupt for one byte: latch it at port 0x60 and call vector 9.
