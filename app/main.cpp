@@ -1,16 +1,16 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
-#include "data_files.h"
-#include "frame_buffer.h"
+#include "disk.h"
 #include "game.h"
-#include "headless.h"
+#include "machine.h"
 #include "options.h"
 #include "outputs.h"
-#include "pc.h"
+#include "runner.h"
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
 #include "window.h"
+#include "window_host.h"
 #endif
 
 #include <cerrno>
@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -27,11 +28,21 @@ namespace {
 
 cellduel::Outputs* outputs = nullptr;
 bool tracing = false;
-int32_t frames_played = 0;
+uint64_t frames_played = 0;
 
-void on_frame(int32_t frame, int32_t elapsed) {
-    frames_played = frame + 1;
-    if (tracing) outputs->trace(cellduel::trace_line(frame, elapsed));
+void on_frame(const cellduel::Game& game) {
+    frames_played = game.frame;
+    if (tracing) outputs->trace(cellduel::trace_line(game));
+}
+
+// The pictures the game opens, read once before it starts; what cannot be
+// read is reported here, once, and the game prints "Pcx not found!" for it.
+std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
+    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    for (const pc::DiskFile& file : disk->files)
+        if (!file.found)
+            std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
+    return disk;
 }
 
 int fail(const std::string& what, const std::string& reason, int status) {
@@ -106,8 +117,6 @@ int play(int argc, char** argv) {
             std::printf("cellduel %s\n", CELLDUEL_VERSION);
         return cellduel::finish_stdout() ? 0 : 1;
     }
-    pc::set_data_dir(options.data_dir);
-
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
@@ -115,45 +124,65 @@ int play(int argc, char** argv) {
     if (!planned.plan(options.trace, options.dump, {{"--script", options.script}})) return 2;
     outputs = &planned;
 
+    cellduel::GameConfig config;
+    config.time_limit = options.time_limit;
+    auto game = std::make_unique<cellduel::Game>();
+    std::string console;
+    double seconds = 0;
     if (options.headless) {
-        pc::start_headless(script, script.fps.value_or(options.fps));
+        config.start_tick = script.start_tick;
+        config.fps = script.fps.value_or(options.fps);
+        config.virtual_clock = true;
+        config.disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        cellduel::ScriptHost host(script);
+        planned.begin();
+        tracing = !options.trace.empty();
+        const auto started = std::chrono::steady_clock::now();
+        cellduel::run_game(*game, config, host, on_frame, console);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
-        pc::WindowConfig config;
-        config.fps = options.fps;
-        config.scale = options.scale;
-        config.fullscreen = options.fullscreen;
-        config.aspect = options.aspect;
-        if (!pc::start_window(config, error)) {
+        pc::WindowConfig window_config;
+        window_config.fps = options.fps;
+        window_config.scale = options.scale;
+        window_config.fullscreen = options.fullscreen;
+        window_config.aspect = options.aspect;
+        window_config.data_dir = options.data_dir;
+        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
+        if (!window) {
             std::fprintf(stderr,
                          "cellduel: cannot open a window (%s).\n"
                          "Run '%s --headless' to play a scripted game without one.\n",
                          error.c_str(), command_name(argv[0]).c_str());
             return 1;
         }
+        config.virtual_clock = false;
+        config.disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        cellduel::WindowHost host(*window);
+        planned.begin();
+        tracing = !options.trace.empty();
+        const auto started = std::chrono::steady_clock::now();
+        cellduel::run_game(*game, config, host, on_frame, console);
+        window->close(game->pc);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 #else
         std::fprintf(stderr, "cellduel: built without a window; run '%s --headless'\n",
                      command_name(argv[0]).c_str());
         return 1;
 #endif
     }
-    pc::catch_interrupt_signal();
-    planned.begin();
-    tracing = !options.trace.empty();
-    cellduel::set_frame_observer(on_frame);
-
-    const auto started = std::chrono::steady_clock::now();
-    status = cellduel::run_game(options.time_limit);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fputs(console.c_str(), stdout);
 
     // The result ends without a line end; a terminal gets one so the prompt starts afresh.
     if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     tracing = false;
-    status = planned.finish(status, cellduel::frame_buffer, pc::dac_memory());
+    status = planned.finish(status, game->frame_buffer, game->pc.dac);
     if (options.timedemo)
-        std::fprintf(stderr, "timedemo: %d frames, %.3f seconds, %.0f frames a second\n",
-                     frames_played, seconds, seconds > 0 ? frames_played / seconds : 0.0);
+        std::fprintf(stderr, "timedemo: %llu frames, %.3f seconds, %.0f frames a second\n",
+                     static_cast<unsigned long long>(frames_played), seconds,
+                     seconds > 0 ? static_cast<double>(frames_played) / seconds : 0.0);
     return status;
 }
 

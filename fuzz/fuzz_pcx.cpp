@@ -1,14 +1,13 @@
-// Any bytes as a picture file: load_pcx and show_picture must read them without
-// touching memory outside the picture, and decode them as the game does.
+// Any bytes as a picture file on the machine's disk: load_pcx and show_picture
+// must read them without touching memory outside the picture, and decode them
+// as the game does.
 #include "frame_buffer.h"
 #include "fuzz_input.h"
-#include "pc.h"
 #include "pictures.h"
 
 #include <algorithm>
 #include <cstring>
-
-using cellduel_fuzz::ScratchFile;
+#include <memory>
 
 namespace {
 
@@ -50,32 +49,33 @@ uint8_t expected_component(const uint8_t* data, size_t size, size_t index) {
 }
 
 // The DAC holds the file's palette.
-void check_dac(const uint8_t* data, size_t size) {
-    const uint8_t* dac = pc::dac_memory();
+void check_dac(const cellduel::Video& v, const uint8_t* data, size_t size) {
+    const uint8_t* dac = v.pc.dac;
     for (size_t i = 0; i < 768; ++i) FUZZ_CHECK(dac[i] == expected_component(data, size, i));
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!cellduel::create_frame_buffer()) std::abort();
-    return 0;
-}
 
 // Each input is read one way, chosen by its length, so that a run costs one
 // load: into a picture (header, pixels and palette checked), into a picture
 // without pixel storage (out of memory: the file is still read to its
 // palette), or onto the frame buffer by show_picture.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFile file("pcx");
-    file.write(data, size);
+    static auto video = std::make_unique<cellduel::Video>();
+    cellduel::Video& v = *video;
+    cellduel::create_frame_buffer(v);
+    pc::DiskFile file;
+    file.name = "fuzz.pcx";
+    file.found = true;
+    file.bytes.assign(data, data + size);
+    v.pc.disk = pc::disk_of({std::move(file)});
 
     switch (size % 3) {
     case 0: {
         cellduel::Picture picture;
-        cellduel::alloc_picture(picture);
+        cellduel::alloc_picture(v, picture);
         FUZZ_CHECK(picture.pixels != nullptr);
-        cellduel::load_pcx(file.path(), picture, 1);
+        cellduel::load_pcx(v, "fuzz.pcx", picture, 1);
         for (size_t i = 0; i < 128; ++i)
             FUZZ_CHECK(picture.header[i] == (i < size ? data[i] : 255));
         FUZZ_CHECK(std::memcmp(picture.pixels, expected_pixels(data, size), kStorage) == 0);
@@ -85,25 +85,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(entry.green == expected_component(data, size, 3 * i + 1));
             FUZZ_CHECK(entry.blue == expected_component(data, size, 3 * i + 2));
         }
-        check_dac(data, size);
+        check_dac(v, data, size);
         cellduel::free_picture(picture);
         break;
     }
     case 1: {
         cellduel::Picture bare;
         bare.pixels = nullptr;
-        cellduel::load_pcx(file.path(), bare, 1);
-        check_dac(data, size);
+        cellduel::load_pcx(v, "fuzz.pcx", bare, 1);
+        check_dac(v, data, size);
         break;
     }
     default:
         // show_picture fills the frame buffer but for its spare byte.
-        cellduel::frame_buffer[64000] = 0x5A;
-        cellduel::show_picture(file.path(), 1);
-        FUZZ_CHECK(std::memcmp(cellduel::frame_buffer, expected_pixels(data, size),
-                               pc::kScreenBytes) == 0);
-        FUZZ_CHECK(cellduel::frame_buffer[64000] == 0x5A);
-        check_dac(data, size);
+        v.frame_buffer[64000] = 0x5A;
+        cellduel::show_picture(v, "fuzz.pcx", 1);
+        FUZZ_CHECK(std::memcmp(v.frame_buffer, expected_pixels(data, size), pc::kScreenBytes) == 0);
+        FUZZ_CHECK(v.frame_buffer[64000] == 0x5A);
+        check_dac(v, data, size);
         break;
     }
     return 0;

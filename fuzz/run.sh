@@ -17,13 +17,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game}
 workers=${FUZZ_WORKERS:-1}
 
-# Longest input worth trying: a picture whose runs fill the screen, and a
-# palette; a palette file a little over its 765 bytes; a game of its 40 frames.
+# Longest input worth trying: a picture with every pixel a literal byte and a
+# palette; a palette file a little over its 765 bytes; a game of about 36 frames.
 max_len() {
   case $1 in
   fuzz_pcx) echo 8192 ;;
   fuzz_palette) echo 2048 ;;
-  fuzz_game) echo 80 ;;
+  fuzz_game) echo 160 ;;
   *) echo 4096 ;;
   esac
 }

@@ -9,8 +9,6 @@
 namespace pc {
 namespace {
 
-std::string g_data_dir;
-
 bool is_file(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -43,12 +41,8 @@ std::vector<std::string> search_dirs() {
 
 } // namespace
 
-void set_data_dir(const std::string& dir) {
-    g_data_dir = dir;
-}
-
-std::string find_data_file(const std::string& name) {
-    if (!g_data_dir.empty()) return g_data_dir + "/" + name;
+std::string find_data_file(const std::string& data_dir, const std::string& name) {
+    if (!data_dir.empty()) return data_dir + "/" + name;
     const std::vector<std::string> dirs = search_dirs();
     for (const std::string& dir : dirs) {
         const std::string path = dir == "." ? name : dir + "/" + name;

@@ -34,10 +34,6 @@ uint32_t ticks_since_midnight();
 using FrameCallback = bool (*)(double now_ms, void* data);
 void run_on_animation_frames(FrameCallback frame, void* data);
 
-// Returns at the page's next animation frame; the page runs meanwhile. Only
-// in a module linked with Asyncify (a game loop that owns its loop).
-double wait_for_animation_frame();
-
 // Tells the page's script what happened (`what`: "title", "play", "result",
 // ...) with a text to show; the page decides how.
 void tell_page(const std::string& what, const std::string& text);

@@ -4,7 +4,7 @@
 // page's script). The only file that sees emscripten.
 #include "web.h"
 
-#include "pc.h"
+#include "machine.h"
 #include "web_keys.h"
 
 #include <emscripten/emscripten.h>
@@ -53,9 +53,6 @@ EM_JS(double, local_seconds_since_midnight, (), {
     const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
     return (now.getTime() - midnight.getTime()) / 1000;
 });
-
-EM_ASYNC_JS(double, next_animation_frame, (),
-            { return await new Promise(function(resolve) { requestAnimationFrame(resolve); }); });
 
 class Page {
   public:
@@ -165,10 +162,6 @@ void run_on_animation_frames(FrameCallback frame, void* data) {
     static Loop loop;
     loop = Loop{frame, data};
     emscripten_request_animation_frame_loop(on_animation_frame, &loop);
-}
-
-double wait_for_animation_frame() {
-    return next_animation_frame();
 }
 
 void tell_page(const std::string& what, const std::string& text) {

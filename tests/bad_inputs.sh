@@ -210,7 +210,7 @@ sigterm() { signalled TERM "$@"; }
 sighup() { signalled HUP "$@"; }
 # Every line a whole trace line, and at least one of them.
 complete_trace() {
-  [[ -s $1 ]] && ! grep -qvE '^frame=[0-9]+ elapsed=-?[0-9]+ p1=[0-9,-]+ p2=[0-9,-]+ tally=[0-9,]+ arena=[0-9a-f]{8} fb=[0-9a-f]{8} dac=[0-9a-f]{8}$' "$1"
+  [[ -s $1 ]] && ! grep -qvE '^frame=[0-9]+ elapsed=-?[0-9]+ p1=[0-9,-]+ p2=[0-9,-]+ tally=[0-9,]+ arena=[0-9a-f]{8} fb=[0-9a-f]{8} dac=[0-9a-f]{8} screen=[0-9a-f]{8}$' "$1"
 }
 # A trace, then the result lines after it, in one file.
 trace_then_result() {

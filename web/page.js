@@ -96,6 +96,7 @@ var Module = {
       showMessage(text);
       console.warn(text);
     }
+    if (what === "closed") $("result").hidden = true;
     if (what !== "error") setPhase(what);
   },
   async onRuntimeInitialized() {
@@ -124,6 +125,13 @@ window.cellduelTest = {
   },
   state() {
     return Module.UTF8ToString(Module._cellduel_state_line());
+  },
+  // The trace of the game in the page so far, and its demo (a script).
+  trace() {
+    return Module.UTF8ToString(Module._cellduel_trace()).split("\n").filter((line) => line.length > 0);
+  },
+  demo() {
+    return Module.UTF8ToString(Module._cellduel_demo());
   },
   stats() {
     return Module.UTF8ToString(Module._cellduel_stats());

@@ -1,267 +1,357 @@
-// The browser page's runner: plays games in the page at 35 pictures a
-// second on its animation frames, with the keyboard of the page, and offers
-// a test mode (a script in, trace lines out) and the generation's timing.
+// The browser page's runner. It owns the game (a value) and steps it on the
+// page's animation frames: each picture that a present puts on the screen
+// gets its own slot of 1/35 s, so a detonation's eight discs are eight
+// pictures, and a frame is played only when its pictures are due. The clock
+// is the virtual one of the headless game (it counts presents), so a game in
+// the page is the same game as a headless one with the same keys.
 //
-// The game's loop owns its loop here: it runs inside the module, and each
-// wait (a present's slot, the title's poll) hands the page its event loop
-// until the next animation frame.
-#include "arena.h"
+// The page's key bytes wait in the browser backend until the next step and
+// are delivered at its first hand-off; every byte delivered is recorded with
+// where it arrived, and the record is the demo of the game: a script that the
+// headless game (or the page) plays back into the same game.
+//
+// Besides play: a test mode (a script in, trace lines out, as fast as it
+// goes), a scripted or recorded game watched at 35 frames a second, the state
+// as a trace line, the page's own timing, and the generation's timing.
+#include "runner.h"
 #include "arena_rows.h"
 #include "arenas.h"
-#include "backend.h"
 #include "baseline.h"
+#include "bindings.h"
+#include "disk.h"
 #include "frame_buffer.h"
 #include "game.h"
-#include "headless.h"
-#include "pc.h"
-#include "players.h"
+#include "machine.h"
 #include "script.h"
+#include "trace.h"
 #include "web.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kFps = 35;
+using cellduel::Game;
+using cellduel::HandOff;
+using cellduel::Phase;
 
-// CRC-32 (the polynomial of zlib and PNG), for the trace's checksums.
-uint32_t crc32_of(const uint8_t* data, size_t size, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
+constexpr double kSlotMs = 1000.0 / 35;
+const char* const kPictures[] = {"vasktitl.pcx", "vask2.pcx"};
 
-std::string trace_line(int32_t frame, int32_t elapsed) {
-    using cellduel::frame_buffer;
-    uint32_t arena = 0;
-    for (int y = 29; y <= 170; ++y) arena = crc32_of(frame_buffer + y * 320 + 89, 142, arena);
-    char line[320];
-    const auto& p = cellduel::players;
-    std::snprintf(
-        line, sizeof line,
-        "frame=%d elapsed=%d p1=%d,%d,%d,%d,%d,%d,%d p2=%d,%d,%d,%d,%d,%d,%d "
-        "tally=%u,%u,%u arena=%08x fb=%08x dac=%08x",
-        frame, elapsed, p[0].x, p[0].y, p[0].tool, p[0].stock[0], p[0].stock[1], p[0].stock[2],
-        p[0].stock[3], p[1].x, p[1].y, p[1].tool, p[1].stock[0], p[1].stock[1], p[1].stock[2],
-        p[1].stock[3], cellduel::tally[1], cellduel::tally[2], cellduel::tally[3], arena,
-        crc32_of(frame_buffer, pc::kScreenBytes), crc32_of(pc::dac_memory(), pc::kDacBytes));
-    return line;
-}
-
-// The page as the machine: a virtual clock that counts presents (so a game
-// in the page is the same game as headless for the same keys), each present's
-// picture shown in its own slot of 1/35 s, and the page's keys delivered at
-// the game's hand-offs.
-class PageMachine final : public pc::Backend {
-  public:
-    void start(uint32_t start_tick, const pc::Script* script) {
-        start_tick_ = start_tick;
-        presents_ = 0;
-        pending_ = false;
-        quit_ = false;
-        script_ = script;
-        next_title_ = next_event_ = 0;
-        frame_ = 0;
-        first_slot_ms_ = -1;
-        slots_ = 0;
-    }
-
-    uint32_t tick_count() override {
-        return static_cast<uint32_t>(start_tick_ + presents_ * 1193182ull / (65536ull * kFps));
-    }
-    void present_begin() override {
-        if (pending_) show();
-        deliver_keys();
-    }
-    void present_end() override {
-        ++presents_;
-        pending_ = true;
-    }
-    void frame_boundary() override {
-        if (frame_ == 0) pc::web::tell_page("play", "");
-        if (pending_) show();
-        deliver_keys();
-        if (script_) {
-            while (next_title_ < script_->title.size())
-                pc::raise_keyboard_interrupt(script_->title[next_title_++]);
-            while (next_event_ < script_->frames.size() &&
-                   script_->frames[next_event_].frame <= frame_)
-                pc::raise_keyboard_interrupt(script_->frames[next_event_++].byte);
-        }
-        ++frame_;
-    }
-    void idle() override {
-        show(); // the title's poll: one slot
-        deliver_keys();
-        if (script_ && next_title_ < script_->title.size())
-            pc::raise_keyboard_interrupt(script_->title[next_title_++]);
-    }
-    bool quit_requested() override { return quit_; }
-
-    void request_quit() { quit_ = true; }
-
-    // Statistics for the page's measures.
-    double busy_ms = 0, wall_start_ms = 0;
-    uint64_t pictures = 0;
-    double first_picture_ms = -1;
-
-  private:
-    // Waits for the next slot of 1/35 s on the page's animation frames, then shows the screen.
-    void show() {
-        busy_ms += pc::web::now_ms() - resumed_ms_;
-        double now = pc::web::now_ms();
-        if (first_slot_ms_ < 0 || now > slot_ms(slots_ + 2)) { // late (a hidden page): start afresh
-            first_slot_ms_ = now;
-            slots_ = 0;
-        }
-        while ((now = pc::web::wait_for_animation_frame()) < slot_ms(slots_)) {
-        }
-        resumed_ms_ = pc::web::now_ms();
-        ++slots_;
-        pending_ = false;
-        pc::web::show_picture(pc::screen_memory(), pc::dac_memory(), pc::port_in(0x3C6));
-        ++pictures;
-        if (first_picture_ms < 0) first_picture_ms = resumed_ms_;
-        busy_ms += pc::web::now_ms() - resumed_ms_;
-        resumed_ms_ = pc::web::now_ms();
-    }
-    double slot_ms(uint64_t slot) const { return first_slot_ms_ + slot * 1000.0 / kFps; }
-
-    void deliver_keys() {
-        for (uint8_t byte : pc::web::take_key_bytes()) pc::raise_keyboard_interrupt(byte);
-    }
-
-    uint32_t start_tick_ = 0;
-    uint64_t presents_ = 0;
-    bool pending_ = false, quit_ = false;
-    const pc::Script* script_ = nullptr;
-    size_t next_title_ = 0, next_event_ = 0;
-    uint64_t frame_ = 0;
-    double first_slot_ms_ = -1, resumed_ms_ = 0;
-    uint64_t slots_ = 0;
+// What a present put on the screen, with what the game drew on it after: the
+// screen, the DAC and the pixel mask as the next hand-off finds them.
+struct Picture {
+    uint8_t screen[pc::kScreenBytes];
+    uint8_t dac[pc::kDacBytes];
+    uint8_t mask;
 };
 
-PageMachine page;
+// The game's host in the page.
+class PageHost final : public cellduel::Host {
+  public:
+    // `script`, when given, plays its keys as the headless game does.
+    void start(const pc::Script* script) {
+        script_host_.reset();
+        if (script) script_host_.emplace(*script);
+        pending_ = false;
+        pictures.clear();
+        keys.clear();
+        record.clear();
+    }
 
-// What the page asked for next.
-struct Request {
-    bool game = false;
-    int32_t limit = 60;
-    pc::Script script;
-    bool scripted = false;
-} request;
+    void hand_off(Game& game, HandOff point) override {
+        if (point == HandOff::present_end) {
+            pending_ = true;
+            return;
+        }
+        if (pending_) { // the picture of the last present, as it is now
+            pending_ = false;
+            Picture& p = pictures.emplace_back();
+            std::memcpy(p.screen, game.pc.screen, sizeof p.screen);
+            std::memcpy(p.dac, game.pc.dac, sizeof p.dac);
+            p.mask = game.pc.pixel_mask;
+        }
+        for (uint8_t byte : keys) deliver(game, byte);
+        keys.clear();
+        if (script_host_) script_host_->hand_off(game, point);
+    }
+    uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
 
-std::string result_text() {
-    const int w = cellduel::winner();
-    return "Winner : " + std::to_string(w) + "\n-with " + std::to_string(cellduel::tally[w]) +
-           " cells!";
+    // A byte of the page's keyboard, through the seam, into the record.
+    void deliver(Game& game, uint8_t byte) {
+        record.push_back(Event{game.phase == Phase::title, game.frame, byte});
+        cellduel::deliver_key_byte(game, byte);
+    }
+
+    struct Event {
+        bool title;
+        uint64_t frame;
+        uint8_t byte;
+    };
+    std::deque<Picture> pictures; // presented, not shown yet
+    std::vector<uint8_t> keys;    // from the page, not delivered yet
+    std::vector<Event> record;    // every byte the page delivered, where it arrived
+
+  private:
+    std::optional<cellduel::ScriptHost> script_host_;
+    bool pending_ = false; // a present's picture waits for the next hand-off
+};
+
+// The page's state: the game being played or watched, its host and what it
+// needs, the pacing, and the page's own timing.
+struct Page {
+    std::unique_ptr<Game> game = std::make_unique<Game>();
+    PageHost host;
+    std::vector<pc::DiskFile> files;
+    cellduel::GameConfig config;
+    pc::Script script; // the one being watched
+    bool running = false;
+    bool watching = false;
+    bool told_play = false;
+    std::vector<std::string> trace; // of the game being played, a line a frame
+    uint8_t shown[pc::kScreenBytes + pc::kDacBytes + 1] = {};
+    bool shown_any = false;
+    double next_slot_ms = -1;
+    double busy_ms = 0, started_ms = 0;
+    uint64_t pictures_shown = 0;
+} page;
+
+std::shared_ptr<const pc::Disk> page_disk() {
+    std::vector<pc::DiskFile> files;
+    for (const char* name : kPictures) {
+        auto found = std::find_if(page.files.begin(), page.files.end(),
+                                  [&](const pc::DiskFile& f) { return f.name == name; });
+        if (found != page.files.end()) {
+            files.push_back(*found);
+        } else {
+            pc::DiskFile missing;
+            missing.name = missing.path = name;
+            missing.reason = "not loaded by the page";
+            files.push_back(missing);
+        }
+    }
+    return pc::disk_of(std::move(files));
 }
 
-std::vector<std::string> trace_sink;
-void on_test_frame(int32_t frame, int32_t elapsed) {
-    trace_sink.push_back(trace_line(frame, elapsed));
+// Shows a picture unless it is the one on the canvas already.
+void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
+    uint8_t* s = page.shown;
+    if (page.shown_any && std::memcmp(s, screen, pc::kScreenBytes) == 0 &&
+        std::memcmp(s + pc::kScreenBytes, dac, pc::kDacBytes) == 0 &&
+        s[pc::kScreenBytes + pc::kDacBytes] == mask)
+        return;
+    std::memcpy(s, screen, pc::kScreenBytes);
+    std::memcpy(s + pc::kScreenBytes, dac, pc::kDacBytes);
+    s[pc::kScreenBytes + pc::kDacBytes] = mask;
+    page.shown_any = true;
+    pc::web::show_picture(screen, dac, mask);
+    ++page.pictures_shown;
 }
 
-// The state as a trace line, for the page's tests.
-std::string state_text;
+void start(int32_t limit, const pc::Script* script) {
+    page.config = cellduel::GameConfig{};
+    page.config.time_limit = cellduel::time_limit_from_argument(std::to_string(limit).c_str());
+    page.config.fps = 35;
+    page.config.virtual_clock = true;
+    page.config.start_tick = script ? script->start_tick : pc::web::ticks_since_midnight();
+    page.config.disk = page_disk();
+    page.watching = script != nullptr;
+    page.host.start(script);
+    page.trace.clear();
+    page.told_play = false;
+    *page.game = Game{};
+    cellduel::start_game(*page.game, page.config, page.host);
+    page.running = true;
+    pc::web::tell_page("title", "");
+}
+
+// One slot of 1/35 s: the next picture, playing the game on when none is waiting.
+void slot() {
+    Game& game = *page.game;
+    if (page.host.pictures.empty() && page.running) {
+        const uint64_t frame = game.frame;
+        page.running = cellduel::step_game(game, page.host);
+        if (game.frame != frame) page.trace.push_back(cellduel::trace_line(game));
+        if (game.phase == Phase::play && !page.told_play) {
+            page.told_play = true;
+            pc::web::tell_page("play", "");
+        }
+        if (!page.running) {
+            const std::string text = pc::take_console_output(game.pc);
+            if (game.phase == Phase::result)
+                pc::web::tell_page("result", text);
+            else // a watched script that never leaves the title
+                pc::web::tell_page("closed", "");
+        }
+    }
+    if (!page.host.pictures.empty()) {
+        const Picture& p = page.host.pictures.front();
+        show(p.screen, p.dac, p.mask);
+        page.host.pictures.pop_front();
+    } else if (game.pc.video_mode == 0x13) {
+        show(game.pc.screen, game.pc.dac, game.pc.pixel_mask); // the title, as its polls leave it
+    }
+}
+
+bool on_animation_frame(double now, void*) {
+    const double begin = pc::web::now_ms();
+    for (uint8_t byte : pc::web::take_key_bytes()) page.host.keys.push_back(byte);
+    if (page.next_slot_ms < 0 || now > page.next_slot_ms + 4 * kSlotMs)
+        page.next_slot_ms = now; // the first slot, or a page that fell behind (hidden): afresh
+    // A slot is due when its time has come, give or take a millisecond of the
+    // display's own rhythm; at most two in one animation frame.
+    for (int n = 0; n < 2 && now + 1 >= page.next_slot_ms; ++n) {
+        slot();
+        page.next_slot_ms += kSlotMs;
+    }
+    page.busy_ms += pc::web::now_ms() - begin;
+    return true;
+}
+
+// The record of the game played as a script (the demo): its time limit, start
+// tick and pace, the bytes delivered at the title, and the bytes of each frame.
+std::string demo_text() {
+    std::string text = "# args: " + std::to_string(page.config.time_limit) + "\n";
+    text += "# cellduel: a game played in the browser; replay it with\n";
+    text +=
+        "#   cellduel " + std::to_string(page.config.time_limit) + " --headless --script FILE\n";
+    text += "start-tick " + std::to_string(page.config.start_tick) + "\nfps 35\n";
+    bool title_space = false;
+    for (const PageHost::Event& e : page.host.record) {
+        if (e.title) {
+            // A title byte is a key going down or up; the 0xE0 prefix is "up 96".
+            if (e.byte == 0 || e.byte == 0x80) continue; // no key sends these
+            text += e.byte < 0x80 ? "title down " + std::to_string(e.byte)
+                                  : "title up " + std::to_string(e.byte - 0x80);
+            text += "\n";
+            title_space = title_space || e.byte == cellduel::kSpace;
+        } else {
+            text += "at " + std::to_string(e.frame) + " byte " + std::to_string(e.byte) + "\n";
+        }
+    }
+    if (!title_space) text += "title down space\n"; // a record from the title on needs one
+    return text;
+}
+
+volatile uint8_t sink;
+
+std::string returned; // what the last call that returns text returned
 
 } // namespace
 
 extern "C" {
 
-// A picture file for the game, fetched by the page: kept in the module's own file system.
+// A picture file for the game, fetched by the page.
 void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
-    if (std::FILE* f = std::fopen(name, "wb")) {
-        std::fwrite(bytes, 1, static_cast<size_t>(size), f);
-        std::fclose(f);
-    }
+    pc::DiskFile file;
+    file.name = file.path = name;
+    file.found = true;
+    file.bytes.assign(bytes, bytes + std::max(0, size));
+    file.crc = pc::crc32_of(file.bytes.data(), file.bytes.size());
+    page.files.push_back(std::move(file));
 }
 
-void cellduel_new_game(int limit, int /*computer*/) {
-    request.game = true;
-    request.limit = limit;
-    request.scripted = false;
-    page.request_quit(); // a game in progress ends as with Esc
+// A new game at the title (any game under way is left).
+void cellduel_new_game(int limit, int /*computer: not yet in the page*/) {
+    start(limit, nullptr);
 }
 
+// Watches a scripted game (a demo from cellduel_demo, or any script) at 35
+// frames a second; a first line "# args: LIMIT" gives its time limit.
 void cellduel_watch_script(const char* text, int limit) {
     int line = 0;
     std::string error;
     pc::Script script;
     if (!pc::parse_script(text, script, line, error)) {
-        pc::web::tell_page("error", "script line " + std::to_string(line) + ": " + error);
+        pc::web::tell_page("error", "line " + std::to_string(line) + ": " + error);
         return;
     }
-    request.game = true;
-    request.limit = limit;
-    request.script = script;
-    request.scripted = true;
-    page.request_quit();
+    int args = 0;
+    if (std::sscanf(text, "# args: %d", &args) == 1) limit = args;
+    page.script = script;
+    start(limit, &page.script);
 }
 
-void cellduel_watch_demo(const uint8_t*, int) {
-    pc::web::tell_page("error", "demos are not played here yet");
+void cellduel_watch_demo(const uint8_t* bytes, int size) {
+    const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    cellduel_watch_script(text.c_str(), 60);
 }
+
+// The demo of the game played last (a watched one has no demo of its own).
 int cellduel_has_demo() {
-    return 0;
+    return !page.watching && page.game->phase != Phase::title;
 }
-void cellduel_download_demo() {}
+const char* cellduel_demo() {
+    returned = demo_text();
+    return returned.c_str();
+}
+void cellduel_download_demo() {
+    const std::string text = demo_text();
+    pc::web::offer_download("cellduel-" + std::to_string(page.config.start_tick) + ".script",
+                            std::vector<uint8_t>(text.begin(), text.end()));
+}
 
+// The state of the game in the page as a trace line, and the trace so far.
 const char* cellduel_state_line() {
-    state_text = trace_line(0, 0);
-    return state_text.c_str();
+    returned = cellduel::trace_line(*page.game);
+    return returned.c_str();
+}
+const char* cellduel_trace() {
+    returned.clear();
+    for (const std::string& l : page.trace) returned += l + "\n";
+    return returned.c_str();
 }
 
 const char* cellduel_stats() {
-    static std::string text;
-    text = "busy_ms=" + std::to_string(page.busy_ms) +
-           " wall_ms=" + std::to_string(pc::web::now_ms() - page.wall_start_ms) +
-           " pictures=" + std::to_string(page.pictures) +
-           " first_picture_ms=" + std::to_string(page.first_picture_ms);
-    return text.c_str();
+    returned = "busy_ms=" + std::to_string(page.busy_ms) +
+               " wall_ms=" + std::to_string(pc::web::now_ms() - page.started_ms) +
+               " pictures=" + std::to_string(page.pictures_shown);
+    return returned.c_str();
 }
 
-// Plays `script` headless, as fast as it goes, and returns its trace lines.
+// Plays `script` as the headless game does, as fast as it goes, and returns
+// its trace lines (or "error: ..." for a script that does not parse).
 const char* cellduel_test_run(const char* text, int limit) {
-    static std::string trace;
-    trace.clear();
     int line = 0;
     std::string error;
     pc::Script script;
     if (!pc::parse_script(text, script, line, error)) {
-        trace = "error: line " + std::to_string(line) + ": " + error;
-        return trace.c_str();
+        returned = "error: line " + std::to_string(line) + ": " + error;
+        return returned.c_str();
     }
-    pc::reset_machine();
-    pc::start_headless(script, script.fps.value_or(35));
-    trace_sink.clear();
-    cellduel::set_frame_observer(on_test_frame);
-    cellduel::run_game(cellduel::time_limit_from_argument(std::to_string(limit).c_str()));
-    cellduel::set_frame_observer(nullptr);
-    for (const std::string& l : trace_sink) trace += l + "\n";
-    return trace.c_str();
+    cellduel::GameConfig config;
+    config.time_limit = cellduel::time_limit_from_argument(std::to_string(limit).c_str());
+    config.start_tick = script.start_tick;
+    config.fps = script.fps.value_or(35);
+    config.virtual_clock = true;
+    config.disk = page_disk();
+    cellduel::ScriptHost host(script);
+    auto game = std::make_unique<Game>();
+    std::string console;
+    returned.clear();
+    cellduel::run_game(
+        *game, config, host, [](const Game& g) { returned += cellduel::trace_line(g) + "\n"; },
+        console);
+    return returned.c_str();
 }
-
-volatile uint8_t sink;
 
 // The median time of one generation, in microseconds, over `samples` batches
 // on the benchmark's arena (0 empty, 1 mid-game, 2 dense), with the plain
 // kernel (0), the game's portable passes (1) or its vector passes (2).
 double cellduel_bench_generation(int arena, int samples, int kernel) {
     using cellduel::bench::Arena;
-    cellduel::create_frame_buffer();
+    auto game = std::make_unique<Game>();
+    cellduel::SilentHost host;
+    cellduel::create_frame_buffer(*game);
     std::vector<uint8_t> start(cellduel::kFrameBufferBytes);
     cellduel::bench::make_arena(start.data(), static_cast<Arena>(std::clamp(arena, 0, 2)), 1);
-    const bool vector_before = cellduel::arena_rows::vector_rows();
-    cellduel::arena_rows::set_vector_rows(kernel == 2);
     constexpr int kBatch = 500;
     uint16_t tallies[4];
     std::vector<double> times;
@@ -269,21 +359,21 @@ double cellduel_bench_generation(int arena, int samples, int kernel) {
         // The copies that restore the arena, timed alone and taken off.
         double begin = pc::web::now_ms();
         for (int i = 0; i < kBatch; ++i) {
-            std::memcpy(cellduel::frame_buffer, start.data(), start.size());
-            sink = sink + cellduel::frame_buffer[(i * 977) % 64000];
+            std::memcpy(game->frame_buffer, start.data(), start.size());
+            sink = sink + game->frame_buffer[(i * 977) % 64000];
         }
         const double copies = pc::web::now_ms() - begin;
         begin = pc::web::now_ms();
         for (int i = 0; i < kBatch; ++i) {
-            std::memcpy(cellduel::frame_buffer, start.data(), start.size());
+            std::memcpy(game->frame_buffer, start.data(), start.size());
             if (kernel == 0)
-                cellduel::baseline::step_generation(cellduel::frame_buffer, tallies);
+                cellduel::baseline::step_generation(*game, host, tallies);
             else
-                cellduel::step_generation(cellduel::frame_buffer);
+                cellduel::arena_rows::step_generation_with(*game, host, kernel == 2);
+            sink = sink + game->frame_buffer[(i * 977) % 64000];
         }
         times.push_back((pc::web::now_ms() - begin - copies) * 1000.0 / kBatch);
     }
-    cellduel::arena_rows::set_vector_rows(vector_before);
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -292,23 +382,10 @@ double cellduel_bench_generation(int arena, int samples, int kernel) {
 
 int main() {
     std::array<bool, 128> game_keys{};
-    for (int code : {75, 77, 72, 80, 76, 28, 30, 32, 17, 45, 31, 29, 1, 57}) game_keys[code] = true;
+    for (const cellduel::PlayerKeys& k : cellduel::kPlayerKeys)
+        for (uint8_t code : {k.left, k.right, k.up, k.down, k.step, k.use}) game_keys[code] = true;
+    game_keys[cellduel::kEscape] = game_keys[cellduel::kSpace] = true;
     pc::web::start_page(game_keys);
-    page.wall_start_ms = pc::web::now_ms();
-    pc::install_backend(&page);
-    // One game after another, as the page asks for them.
-    for (;;) {
-        while (!request.game) pc::web::wait_for_animation_frame();
-        request.game = false;
-        const pc::Script script = request.script;
-        const bool scripted = request.scripted;
-        pc::reset_machine();
-        pc::install_backend(&page);
-        page.start(scripted ? script.start_tick : pc::web::ticks_since_midnight(),
-                   scripted ? &script : nullptr);
-        pc::web::tell_page("title", "");
-        cellduel::run_game(
-            cellduel::time_limit_from_argument(std::to_string(request.limit).c_str()));
-        if (!request.game) pc::web::tell_page("result", result_text());
-    }
+    page.started_ms = pc::web::now_ms();
+    pc::web::run_on_animation_frames(on_animation_frame, nullptr);
 }

@@ -11,6 +11,8 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
     tool, are suppressed for the browser where they are the game's, are let
     through where they are not, and are released when the page loses focus;
   - a short game ends with the result shown in the page, and a new game starts;
+  - the demo of that game (a script) replays natively into the same game, frame
+    for frame, and plays in the page when loaded through its file chooser;
   - every scripted game played in the page's test mode gives the native trace,
     line for line;
   - the page plays again with its server gone (the offline copy).
@@ -196,10 +198,29 @@ def test_play(driver, base):
     check(wait_for(driver, lambda d: phase(d) == "result", 15), "the game ends after its time limit")
     text = driver.find_element("id", "result-text").text
     check("Winner : " in text and "cells!" in text, "the page shows the result: %r" % text)
-    driver.find_element("id", "again").click()
-    check(wait_for(driver, lambda d: phase(d) == "title"), "a new game starts at the title")
-    errors = console_errors(driver)
-    check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
+    played = driver.execute_script("return cellduelTest.trace()")
+    demo = driver.execute_script("return cellduelTest.demo()")
+    check(driver.find_element("id", "download").is_displayed(), "the result offers the demo")
+    driver.find_element("id", "download").click()
+    return played, demo
+
+
+def test_demo(driver, native, data, work, played, demo):
+    """The demo of the game played with real keys, replayed by the native game."""
+    path = os.path.join(work, "played.script")
+    with open(path, "w") as f:
+        f.write(demo)
+    _, replayed = native_trace(native, data, path, work)
+    first = next((i for i, (a, b) in enumerate(zip(played, replayed)) if a != b), None)
+    check(played and first is None and len(played) == len(replayed),
+          "the demo of the game played in the page replays natively into the same game "
+          "(%d frames%s)" % (len(played), "" if first is None else ", first difference at frame %d" % first))
+    # Watching it in the page: the file chooser takes it, and the page plays it to its result.
+    driver.find_element("id", "demo-file").send_keys(path)
+    check(wait_for(driver, lambda d: phase(d) == "play", 10), "a demo loaded in the page plays")
+    check(wait_for(driver, lambda d: phase(d) == "result", 20), "and ends with its result")
+    watched = driver.execute_script("return cellduelTest.trace()")
+    check(watched == played, "the demo watched in the page is the game played (%d frames)" % len(watched))
 
 
 def test_exact(driver, base, native, data, games, work):
@@ -252,7 +273,12 @@ def main():
     driver = start_browser(os.path.join(work, "profile"))
     driver.set_script_timeout(120)
     try:
-        test_play(driver, base)
+        played, demo = test_play(driver, base)
+        test_demo(driver, native, data, work, played, demo)
+        driver.find_element("id", "again").click()
+        check(wait_for(driver, lambda d: phase(d) == "title"), "a new game starts at the title")
+        errors = console_errors(driver)
+        check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
         test_exact(driver, base, native, data, games, work)
         test_offline(driver, base, server)
     finally:
