@@ -135,12 +135,14 @@ def limit_of(args):
 def test_play(driver, base):
     driver.get(base + "index.html?limit=3")
     check(wait_for(driver, lambda d: phase(d) == "title"), "the page shows the title")
-    colours = driver.execute_script("""
+    count_colours = lambda d: d.execute_script("""
         const c = document.getElementById('screen');
         const data = c.getContext('2d').getImageData(0, 0, 320, 200).data;
         const seen = new Set();
         for (let i = 0; i < data.length; i += 4) seen.add(data[i] << 16 | data[i+1] << 8 | data[i+2]);
         return seen.size;""")
+    wait_for(driver, lambda d: count_colours(d) >= 8, 5)
+    colours = count_colours(driver)
     check(colours >= 8, "the title picture is on the canvas (%d colours)" % colours)
     scale = int(driver.execute_script("return document.body.dataset.scale"))
     width = driver.execute_script("return document.getElementById('screen').getBoundingClientRect().width")
@@ -163,12 +165,16 @@ def test_play(driver, base):
     check(wait_for(driver, lambda d: phase(d) == "play"), "Space, sent as a real key, starts the game")
     x1, y1, _ = player(driver, 1)
     x2, y2, _ = player(driver, 2)
-    hold(driver, Keys.ARROW_RIGHT, 0.4)
-    hold(driver, "d", 0.4)
+    # Each towards the middle, so that no edge of the arena stops it.
+    right1, right2 = x1 < 160, x2 < 160
+    hold(driver, Keys.ARROW_RIGHT if right1 else Keys.ARROW_LEFT, 0.4)
+    hold(driver, "d" if right2 else "a", 0.4)
     nx1, _, _ = player(driver, 1)
     nx2, _, _ = player(driver, 2)
-    check(nx1 > x1, "the right arrow moves player 1 (x %d -> %d)" % (x1, nx1))
-    check(nx2 > x2, "D moves player 2 (x %d -> %d)" % (x2, nx2))
+    check(nx1 > x1 if right1 else nx1 < x1, "the %s arrow moves player 1 (x %d -> %d)"
+          % ("right" if right1 else "left", x1, nx1))
+    check(nx2 > x2 if right2 else nx2 < x2, "%s moves player 2 (x %d -> %d)"
+          % ("D" if right2 else "A", x2, nx2))
     stock_before = stocks(driver, 1)
     hold(driver, Keys.ENTER, 0.2)
     check(wait_for(driver, lambda d: stocks(d, 1)[0] < stock_before[0], 2),
@@ -181,7 +187,7 @@ def test_play(driver, base):
     check(stepped, "S steps player 2's tool")
     press(driver, "q")
     prevented = driver.execute_script("return window.prevented")
-    check(prevented.get("ArrowRight") is True and prevented.get("Space") is True,
+    check(prevented.get("ArrowRight" if right1 else "ArrowLeft") is True and prevented.get("Space") is True,
           "the browser's default is suppressed for the game's keys")
     check(prevented.get("KeyQ") is False, "and left alone for other keys")
 
