@@ -99,7 +99,8 @@ def main():
               % (100 * share, 100 * thread, fps))
         for script, name, settle in (("idle.script", "empty arena", 2), ("duel.script", "full arena", 30)):
             with open(os.path.join(games, script)) as f:
-                text = f.read()
+                # Without its "# args:" line, so that the game lasts the 600 seconds asked for.
+                text = "".join(l for l in f if not l.startswith("# args:"))
             driver.execute_script("cellduelTest.watch(arguments[0], 600)", text)
             time.sleep(settle)
             share, thread, fps = busy_share(driver, 10)
