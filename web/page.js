@@ -141,6 +141,10 @@ window.cellduelTest = {
   },
 };
 
+// Space at the result starts the next game, as it leaves the title.
+window.addEventListener("keyup", (event) => {
+  if (event.code === "Space" && document.body.dataset.phase === "result" && !testMode) newGame();
+});
 window.addEventListener("resize", fitPicture);
 document.addEventListener("fullscreenchange", () => {
   $("fullscreen").textContent = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";

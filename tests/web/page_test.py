@@ -281,8 +281,14 @@ def main():
     try:
         played, demo = test_play(driver, base)
         test_demo(driver, native, data, work, played, demo)
-        driver.find_element("id", "again").click()
-        check(wait_for(driver, lambda d: phase(d) == "title"), "a new game starts at the title")
+        press(driver, Keys.SPACE)
+        check(wait_for(driver, lambda d: phase(d) == "title"), "Space at the result starts a new game")
+        driver.find_element("id", "new-game").click()
+        press(driver, Keys.SPACE)
+        wait_for(driver, lambda d: phase(d) == "play")
+        driver.find_element("id", "new-game").click()
+        check(wait_for(driver, lambda d: phase(d) == "title"),
+              "the New game button leaves a game for a new one at the title")
         errors = console_errors(driver)
         check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
         test_exact(driver, base, native, data, games, work)
