@@ -93,13 +93,12 @@ void Rollback::confirm() {
 
 bool Rollback::apply_repair(uint32_t frame, std::span<const uint8_t> state, uint32_t first_input,
                             std::span<const uint8_t> remote_inputs) {
+    // The host can have confirmed only frames whose inputs we sent it.
     if (first_input > frame || remote_inputs.size() != frame - first_input ||
-        first_input > remote_known())
+        first_input > remote_known() || frame > local_known())
         return false;
     if (!game.deserialize(state, slot(frame))) return false;
     add_remote_inputs(first_input, remote_inputs);
-    if (local_known() < frame)
-        set_local_input(frame - 1, inputs[local].empty() ? 0 : inputs[local].back());
     game.load(slot(frame));
     finished = false;
 

@@ -266,6 +266,8 @@ void Session::on_hashes(const Hashes& m) {
     if (!engine) return;
     if (config.host && m.epoch != epoch) return; // made before our last repair arrived
     const size_t end = size_t{m.first} + m.hashes.size();
+    // The other side confirms only frames whose inputs we sent it.
+    if (end > engine->local_known()) return;
     if (end > remote_hashes.size()) {
         remote_hashes.resize(end, 0);
         remote_hash_known.resize(end, false);
