@@ -285,6 +285,7 @@ void Session::compare_hashes() {
     for (; hashes_checked < end; ++hashes_checked) {
         const uint32_t f = hashes_checked;
         if (!remote_hash_known[f] || remote_hashes[f] == mine[f]) continue;
+        ++mismatch_count;
         if (!config.host) {
             events.push_back(format("frame %u differs from the host's: waiting for its state", f));
             hashes_checked = static_cast<uint32_t>(end);

@@ -90,6 +90,8 @@ class Session {
     const Rollback* rollback() const { return engine.get(); }
     Rollback* rollback() { return engine.get(); }
     uint64_t repairs() const { return repair_count; }
+    // Frames found to differ between the two sides (each leads to a repair).
+    uint64_t mismatches() const { return mismatch_count; }
     uint64_t slowdowns() const { return slow_count; }
 
   private:
@@ -134,6 +136,7 @@ class Session {
     std::vector<uint64_t> remote_hashes;
     std::vector<bool> remote_hash_known;
     uint64_t repair_count = 0;
+    uint64_t mismatch_count = 0;
     bool transport_open = true;
 };
 
