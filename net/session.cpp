@@ -285,9 +285,13 @@ void Session::compare_hashes() {
     for (; hashes_checked < end; ++hashes_checked) {
         const uint32_t f = hashes_checked;
         if (!remote_hash_known[f] || remote_hashes[f] == mine[f]) continue;
-        ++mismatch_count;
+        if (config.host || !awaiting_repair) ++mismatch_count;
         if (!config.host) {
-            events.push_back(format("frame %u differs from the host's: waiting for its state", f));
+            // The host finds it too and sends its state; once is enough to say so.
+            if (!awaiting_repair)
+                events.push_back(
+                    format("frame %u differs from the host's: waiting for its state", f));
+            awaiting_repair = true;
             hashes_checked = static_cast<uint32_t>(end);
             return;
         }
@@ -323,6 +327,7 @@ void Session::on_repair(const Repair& m) {
         return;
     }
     epoch = m.epoch;
+    awaiting_repair = false;
     ++repair_count;
     events.push_back(format("took the host's state at frame %u (repair %u)", m.frame, m.epoch));
     hashes_sent = m.frame;

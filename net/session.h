@@ -137,6 +137,7 @@ class Session {
     std::vector<bool> remote_hash_known;
     uint64_t repair_count = 0;
     uint64_t mismatch_count = 0;
+    bool awaiting_repair = false; // joiner: a difference seen, the host's state not yet here
     bool transport_open = true;
 };
 
