@@ -1,6 +1,7 @@
-// Any bytes as packets from the other machine: each is a length byte and that
-// many bytes. The parser refuses or accepts each, and what it accepts writes
-// back to the same bytes; every packet then reaches a joiner's session in the
+// Any bytes as packets from the other machine, after a first byte that picks
+// the side (odd: the host's, even: the joiner's); each packet is a length byte
+// and that many bytes. The parser refuses or accepts each, and what it accepts
+// writes back to the same bytes; every packet then reaches the session in the
 // middle of a game, which must go on (or end with a reason) without breaking
 // its promises: prediction within its bound, hashes only for confirmed frames.
 #include "fuzz_input.h"
@@ -55,14 +56,20 @@ class TinyGame : public RollbackGame {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
     FeedTransport transport;
     SessionConfig config;
-    config.host = false;
+    config.host = data[0] & 1; // the first byte picks the side
     config.version = "fuzz";
     Session session(transport, config);
     transport.queue.push_back({TransportEvent::Kind::connected, {}});
-    transport.queue.push_back({TransportEvent::Kind::received, encode(Welcome{60, 0, 35})});
+    Hello hello;
+    hello.version = config.version;
+    transport.queue.push_back(
+        {TransportEvent::Kind::received, config.host ? encode(hello) : encode(Welcome{60, 0, 35})});
     transport.queue.push_back({TransportEvent::Kind::received, encode(Ready{})});
+    ++data;
+    --size;
     session.poll(0);
     session.press_ready();
     FUZZ_CHECK(session.ready_to_start());

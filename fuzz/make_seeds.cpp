@@ -156,7 +156,7 @@ void key_sequences() {
 void packets() {
     using namespace cellduel::net;
     auto framed = [](std::initializer_list<Message> messages) {
-        Bytes out;
+        Bytes out = {0}; // the joiner's side
         for (const Message& m : messages) {
             const Bytes bytes = encode(m);
             out.push_back(static_cast<uint8_t>(bytes.size()));
@@ -188,6 +188,9 @@ void packets() {
     put("fuzz_packet", "repair", framed({first, repair, later}));
     put("fuzz_packet", "greeting", framed({Hello{}, Welcome{}, Reject{}, Ready{}}));
     put("fuzz_packet", "bye", framed({first, Bye{ByeReason::quit}}));
+    Bytes host_side = framed({first, hashes, later});
+    host_side[0] = 1;
+    put("fuzz_packet", "host", host_side);
 }
 
 int main(int argc, char** argv) {
