@@ -58,26 +58,19 @@ class TitleHost : public Host {
     LiveView* view;
 };
 
-// A game's start, both machines alike: start-up, then out of the title.
-void start_and_leave_title(Game& game, const GameConfig& config, LiveView* view) {
-    TitleHost host(view);
-    start_game(game, config, host);
-    host.press_space = true;
-    for (int polls = 0; polls < 4 && game.phase == Phase::title; ++polls) step_game(game, host);
-}
-
 // Plays a game to its result without showing anything (the result so far, when
 // the other side is gone).
 void finish_silently(Game& game) {
     TitleHost host(nullptr);
     request_quit(game);
-    for (int frames = 0; frames < 4 && step_game(game, host); ++frames) {}
+    for (int frames = 0; frames < 4 && step_game(game, host); ++frames) {
+    }
 }
 
 std::string status_line(const net::SessionStatus& s) {
     char line[160];
-    std::snprintf(line, sizeof line, "round trip %u ms   input delay %u   rollback %u", s.round_trip_ms,
-                  s.input_delay, s.rollback_depth);
+    std::snprintf(line, sizeof line, "round trip %u ms   input delay %u   rollback %u",
+                  s.round_trip_ms, s.input_delay, s.rollback_depth);
     std::string text = line;
     if (s.warning) {
         std::snprintf(line, sizeof line, "   no word from the other player for %.1f s",
@@ -102,7 +95,8 @@ void write_log(const std::string& path, const Options& options, const net::Welco
         std::fprintf(f, "frame %u %02x %02x %016" PRIx64 "\n", frame, r.input(0, frame),
                      r.input(1, frame), hashes[frame]);
     if (std::ferror(f) | std::fclose(f))
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno ? errno : EIO));
+        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(),
+                     std::strerror(errno ? errno : EIO));
 }
 
 uint64_t ms_since(std::chrono::steady_clock::time_point start) {
@@ -113,10 +107,19 @@ uint64_t ms_since(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-bool ScriptSide::keys(int64_t frame, uint8_t key_down[128]) {
+void start_and_leave_title(Game& game, const GameConfig& config, LiveView* view) {
+    TitleHost host(view);
+    start_game(game, config, host);
+    host.press_space = true;
+    for (int polls = 0; polls < 4 && game.phase == Phase::title; ++polls) step_game(game, host);
+}
+
+bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
     auto apply = [&](uint8_t byte) {
-        if (byte < 128) key_down[byte] = 1;
-        else key_down[byte - 128] = 0;
+        if (byte < 128)
+            key_down[byte] = 1;
+        else
+            key_down[byte - 128] = 0;
     };
     if (frame < 0) {
         // The title lines, at once: a press of space is held until play begins.
@@ -171,6 +174,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 
     // The greeting, then the title until both have pressed space.
     std::unique_ptr<Game> game;
+    const auto blank = std::make_unique<Game>(); // shown before the title: nothing (text mode)
     while (!session.ready_to_start()) {
         const uint64_t now = ms_since(start);
         session.poll(now);
@@ -179,17 +183,16 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
             std::fprintf(stderr, "cellduel: no network game: %s\n", session.reason().c_str());
             return 1;
         }
-        if (!local.keys(-1, key_down)) {
+        if (session.phase() == net::Phase::title && !game) {
+            game = std::make_unique<Game>();
+            TitleHost host(&local);
+            start_game(*game, game_config(session.game(), config.disk), host);
+        }
+        if (!local.keys(game ? *game : *blank, -1, key_down)) {
             session.leave();
             return 0;
         }
         if (session.phase() == net::Phase::title) {
-            if (!game) {
-                game = std::make_unique<Game>();
-                TitleHost host(&local);
-                start_game(*game, game_config(session.game(), config.disk), host);
-                local.title(*game);
-            }
             if (key_down[kSpace]) session.press_ready();
             local.status(session.local_ready() ? "waiting for the other player to press space"
                                                : "press space to play");
@@ -208,7 +211,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     NetGame net_game(*game, &local);
     session.start(net_game);
     net::Rollback& rollback = *session.rollback();
-    if (options.test_flip_frame >= 0) rollback.flip_after(static_cast<uint32_t>(options.test_flip_frame));
+    if (options.test_flip_frame >= 0)
+        rollback.flip_after(static_cast<uint32_t>(options.test_flip_frame));
 
     const uint64_t play_start = ms_since(start);
     double deadline = static_cast<double>(play_start);
@@ -216,7 +220,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     while (session.phase() == net::Phase::playing || session.phase() == net::Phase::over) {
         uint64_t now = ms_since(start);
         session.poll(now);
-        if (!local.keys(rollback.current(), key_down)) {
+        if (!local.keys(net_game.game(), rollback.current(), key_down)) {
             session.leave();
             left = true;
             break;
@@ -228,6 +232,10 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
         // One picture's time for each picture shown (a detonation shows several),
         // and one frame's when nothing was.
         const uint64_t pictures = net_game.presents_shown() - before;
+        if (pictures && local.paces()) {
+            deadline = static_cast<double>(ms_since(start)); // the window waited for the slot
+            continue;
+        }
         deadline += kFrameMs * static_cast<double>(pictures ? pictures : 1);
         if (static_cast<double>(now) > deadline + 250) deadline = static_cast<double>(now);
         while ((now = ms_since(start)) < deadline) {
@@ -235,33 +243,34 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
+    const double seconds = (ms_since(start) - play_start) / 1000.0;
     // Linger a moment after the end, so the other side hears all it needs.
     for (int i = 0; i < 200 && session.phase() == net::Phase::over; ++i) {
         session.poll(ms_since(start));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     take_log();
-    const double seconds = (ms_since(start) - play_start) / 1000.0;
 
     Game& result = net_game.game();
     if (!rollback.over_confirmed()) {
         // The game did not reach its end: the result is the confirmed frames'.
         net_game.load(static_cast<int>(rollback.confirmed_frames() % net::Rollback::kSlots));
         finish_silently(result);
-        std::fprintf(stderr, "cellduel: the game ends at frame %u: %s\n", rollback.confirmed_frames(),
-                     left ? "you left" : session.reason().c_str());
+        std::fprintf(stderr, "cellduel: the game ends at frame %u: %s\n",
+                     rollback.confirmed_frames(), left ? "you left" : session.reason().c_str());
     }
-    std::fputs(take_console_output(result.pc).c_str(), stdout);
+    local.close(result);
+    std::fputs(pc::take_console_output(result.pc).c_str(), stdout);
 
-    if (!options.net_log.empty()) write_log(options.net_log, options, session.game(), rollback, repairs);
+    if (!options.net_log.empty())
+        write_log(options.net_log, options, session.game(), rollback, repairs);
     const net::SessionStatus status = session.status(ms_since(start));
     std::fprintf(stderr,
                  "network: frames=%u seconds=%.2f fps=%.2f pictures=%" PRIu64 " pps=%.2f "
                  "confirmed=%u rollbacks=%" PRIu64 " deepest=%u resimulated=%" PRIu64
                  " mismatches=%" PRIu64 " repairs=%" PRIu64 " rtt=%u slowdowns=%" PRIu64 "\n",
                  rollback.current(), seconds, seconds > 0 ? rollback.current() / seconds : 0.0,
-                 net_game.presents_shown(),
-                 seconds > 0 ? net_game.presents_shown() / seconds : 0.0,
+                 net_game.presents_shown(), seconds > 0 ? net_game.presents_shown() / seconds : 0.0,
                  rollback.confirmed_frames(), rollback.rollbacks(), rollback.deepest_rollback(),
                  rollback.frames_resimulated(), session.mismatches(), session.repairs(),
                  status.round_trip_ms, session.slowdowns());
@@ -294,9 +303,12 @@ int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk
             }
             continue;
         }
-        if (word == "cellduel") header = true;
-        else if (word == "time-limit") words >> w.time_limit;
-        else if (word == "start-tick") words >> w.start_tick;
+        if (word == "cellduel")
+            header = true;
+        else if (word == "time-limit")
+            words >> w.time_limit;
+        else if (word == "start-tick")
+            words >> w.start_tick;
         else if (word == "frame") {
             if (!header) break;
             if (!replay) {

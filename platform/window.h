@@ -46,6 +46,9 @@ class Window {
     virtual uint32_t tick_count() = 0;
     // True once the player has closed the window (or it could not be shown).
     virtual bool quit_requested() const = 0;
+    // A short line of text shown outside the game picture (a network game's
+    // round trip, say); empty shows none.
+    virtual void set_status(const std::string& line) { (void)line; }
 };
 
 // Opens the window hidden; it appears when the game sets video mode 0x13.
