@@ -215,6 +215,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
         rollback.flip_after(static_cast<uint32_t>(options.test_flip_frame));
 
     const uint64_t play_start = ms_since(start);
+    uint64_t play_end = play_start;
     double deadline = static_cast<double>(play_start);
     bool left = false;
     while (session.phase() == net::Phase::playing || session.phase() == net::Phase::over) {
@@ -227,6 +228,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
         }
         const uint64_t before = net_game.presents_shown();
         session.tick(now, input_from_keys(key_down));
+        if (session.phase() == net::Phase::playing) play_end = ms_since(start);
         take_log();
         local.status(status_line(session.status(now)));
         // One picture's time for each picture shown (a detonation shows several),
@@ -243,7 +245,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    const double seconds = (ms_since(start) - play_start) / 1000.0;
+    const double seconds = (play_end - play_start) / 1000.0;
     // Linger a moment after the end, so the other side hears all it needs.
     for (int i = 0; i < 200 && session.phase() == net::Phase::over; ++i) {
         session.poll(ms_since(start));

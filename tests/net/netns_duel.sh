@@ -13,6 +13,8 @@
 #   NET_LOSS=2        percent of UDP packets lost, each way
 #   NET_SEED=1        the keys both sides play
 #   NET_KEEP=DIR      keep the logs there
+#   NET_CHECK_FPS=0   leave out the frame-rate check (a test on a busy machine judges
+#                     the work, not the machine's speed)
 # Exit status 77 (skipped) when namespaces or the tools are missing.
 set -uo pipefail
 if [[ $# -ne 1 ]]; then
@@ -110,12 +112,15 @@ check "both games ended normally (host $host_status, joiner $joiner_status)" \
   "[[ $host_status -eq 0 && $joiner_status -eq 0 ]]"
 field() { sed -n "s/^network:.* $2=\([0-9.]*\).*/\1/p" "$work/$1.err" | tail -n 1; }
 for side in host joiner; do
-  fps=$(field "$side" fps) deepest=$(field "$side" deepest) left=$(field "$side" unrepaired)
+  fps=$(field "$side" fps) pps=$(field "$side" pps) deepest=$(field "$side" deepest)
+  mismatches=$(field "$side" mismatches)
   confirmed=$(field "$side" confirmed)
-  check "$side: 35 +- 1 frames a second ($fps)" "awk 'BEGIN{exit !($fps >= 34 && $fps <= 36)}'"
+  if [[ ${NET_CHECK_FPS:-1} != 0 ]]; then
+    check "$side: 35 +- 1 pictures a second ($pps; $fps frames a second)" "awk 'BEGIN{exit !($pps >= 34 && $pps <= 36)}'"
+  fi
   check "$side: rollbacks within 8 frames (deepest $deepest)" "[[ ${deepest:-99} -le 8 ]]"
-  check "$side: no unrepaired difference" "[[ ${left:-1} -eq 0 ]]"
-  check "$side: at least $((frames - 200)) frames confirmed ($confirmed)" "[[ ${confirmed:-0} -ge $((frames - 200)) ]]"
+  check "$side: no difference between the two sides ($mismatches)" "[[ ${mismatches:-1} -eq 0 ]]"
+  check "$side: at least $((limit * 30)) frames confirmed ($confirmed)" "[[ ${confirmed:-0} -ge $((limit * 30)) ]]"
   "$bin" --net-verify "$work/$side.log" --data-dir "$data" >"$work/$side.verify" 2>&1
   verified=$?
   check "$side: confirmed hashes equal the offline playback: $(tail -n 1 "$work/$side.verify")" "[[ $verified -eq 0 ]]"
