@@ -75,7 +75,6 @@ void Session::end(Phase phase, const std::string& reason) {
     if (phase_now == Phase::ended || phase_now == Phase::failed) return;
     phase_now = phase;
     why = reason;
-    if (!reason.empty()) events.push_back(reason);
 }
 
 void Session::poll(uint64_t now_ms) {

@@ -15,7 +15,7 @@ bin=$1 data=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/cellduel-loopback-XXXXXX")
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$work"' EXIT
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [[ -n ${NET_KEEP:-} ]] && cp -r "$work" "$NET_KEEP"; rm -rf "$work"' EXIT
 passed=0 failed=0
 ok() { echo "ok: $1"; passed=$((passed + 1)); }
 fail() {
@@ -106,6 +106,7 @@ joiner_pid=$!
 pids=("$host_pid" "$joiner_pid")
 sleep 1.5
 kill -9 "$joiner_pid"
+wait "$joiner_pid" 2>/dev/null
 started=$(date +%s%N)
 wait "$host_pid"
 host_status=$?
