@@ -4,6 +4,7 @@
 // hundred frames in, both players holding keys, so the arena is busy.
 #include "disk.h"
 #include "net_game.h"
+#include "net_play.h"
 #include "protocol.h"
 
 #include <benchmark/benchmark.h>
@@ -19,21 +20,9 @@ std::unique_ptr<NetGame> busy_game(int frames) {
     GameConfig config;
     config.time_limit = 600;
     config.start_tick = 12345;
-    config.fps = 35;
-    config.virtual_clock = true;
     config.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
-    class Quiet : public Host {
-      public:
-        bool space = false;
-        void hand_off(Game& g, HandOff point) override {
-            if (point == HandOff::title_poll && space) deliver_key_byte(g, 57);
-        }
-        uint32_t read_clock(const Game&) override { return 0; }
-    } host;
     Game game;
-    start_game(game, config, host);
-    host.space = true;
-    while (game.phase == Phase::title) step_game(game, host);
+    start_and_leave_title(game, config, nullptr);
     auto net = std::make_unique<NetGame>(game, nullptr);
     std::mt19937 random(7);
     uint8_t keys[2] = {0, 0};
