@@ -101,6 +101,7 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
 #ifdef CELLDUEL_HAVE_WINDOW
         pc::WindowConfig window_config;
         window_config.fps = 35;
+        window_config.status_line = true;
         window_config.scale = options.scale;
         window_config.fullscreen = options.fullscreen;
         window_config.aspect = options.aspect;

@@ -16,11 +16,12 @@
 namespace pc {
 
 struct WindowConfig {
-    int fps = 35;            // pictures a second; 0 shows them as fast as they come
-    int scale = 0;           // window size as a multiple of the picture; 0 fits the desktop
-    bool fullscreen = false; // start in fullscreen (F11 toggles it at any time)
-    bool aspect = false;     // pixels 1.2 times as tall as wide, as on a 4:3 monitor
-    std::string data_dir;    // where the icon is found (as for the pictures)
+    int fps = 35;             // pictures a second; 0 shows them as fast as they come
+    int scale = 0;            // window size as a multiple of the picture; 0 fits the desktop
+    bool fullscreen = false;  // start in fullscreen (F11 toggles it at any time)
+    bool aspect = false;      // pixels 1.2 times as tall as wide, as on a 4:3 monitor
+    std::string data_dir;     // where the icon is found (as for the pictures)
+    bool status_line = false; // room below the picture for set_status's line
 };
 
 // Where the game handed control over, as the window sees it.
