@@ -127,7 +127,7 @@ bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
             for (uint8_t byte : script.title)
                 if (byte != kSpace + 128) apply(byte);
         title_done = true;
-        return true;
+        return !pc::stop_signalled();
     }
     if (title_done) key_down[kSpace] = 0, title_done = false;
     while (next_event < script.frames.size() &&
