@@ -300,11 +300,18 @@ bool renders_through_cpu_opengl(SDL_Renderer* renderer) {
     return false;
 }
 
+// The status line below the picture (a network game's): 80 columns of the 8 x 8
+// font at half the picture's pixel size, so it takes 8 of the picture's rows.
+constexpr int kStatusWidth = 2 * kScreenWidth, kStatusHeight = 16;
+constexpr int kStatusRows = kStatusHeight / 2;
+
 // Where the 320 x 200 screen lands in an output of `out_w` x `out_h` pixels:
-// the largest whole multiple that fits (of 320 x 240 with `aspect`), centred;
-// an output smaller than one picture gets the picture shrunk to fit its shape.
-SDL_Rect place_picture(int out_w, int out_h, bool aspect) {
-    const int pic_w = kScreenWidth, pic_h = aspect ? kPictureHeightAspect : kScreenHeight;
+// the largest whole multiple that fits (of 320 x 240 with `aspect`, and
+// `extra_rows` more below it for a status line), centred; an output smaller
+// than one picture gets the picture shrunk to fit its shape.
+SDL_Rect place_picture(int out_w, int out_h, bool aspect, int extra_rows = 0) {
+    const int pic_w = kScreenWidth,
+              pic_h = (aspect ? kPictureHeightAspect : kScreenHeight) + extra_rows;
     SDL_Rect dest{};
     const int scale = std::min(out_w / pic_w, out_h / pic_h);
     if (scale >= 1) {
@@ -319,7 +326,13 @@ SDL_Rect place_picture(int out_w, int out_h, bool aspect) {
     }
     dest.x = (out_w - dest.w) / 2;
     dest.y = (out_h - dest.h) / 2;
+    dest.h -= extra_rows * dest.w / pic_w; // the picture itself, above the status line
     return dest;
+}
+
+// The status line's place: right below the picture, as wide.
+SDL_Rect place_status(const SDL_Rect& picture) {
+    return {picture.x, picture.y + picture.h, picture.w, kStatusRows * picture.w / kScreenWidth};
 }
 
 // first[s] = the first of `out` output pixels whose centre falls in source
@@ -384,6 +397,13 @@ class SdlWindow final : public Window {
 
     bool quit_requested() const override { return quit_; }
 
+    void set_status(const std::string& line) override {
+        if (line == status_) return;
+        status_ = line;
+        draw_status_text();
+        if (window_ && shown_mode_ && converted_) render();
+    }
+
   private:
     void idle() {
         if (!window_) {
@@ -422,6 +442,23 @@ class SdlWindow final : public Window {
     }
 
     int picture_height() const { return config_.aspect ? kPictureHeightAspect : kScreenHeight; }
+    int status_rows() const { return config_.status_line ? kStatusRows : 0; }
+
+    // The status line in status_pixels_: light grey text on black.
+    void draw_status_text() {
+        std::fill(std::begin(status_pixels_), std::end(status_pixels_), 0xFF000000u);
+        const uint8_t* font = rom_font();
+        const size_t columns = std::min<size_t>(status_.size(), kStatusWidth / 8 - 1);
+        for (size_t c = 0; c < columns; ++c) {
+            const uint8_t ch = static_cast<uint8_t>(status_[c]) & 0x7F;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (font[ch * 8 + y] & (0x80 >> x))
+                        status_pixels_[(y + 4) * kStatusWidth + 4 + static_cast<int>(c) * 8 + x] =
+                            0xFFB4B4B4u;
+        }
+        status_stale_ = true;
+    }
 
     // The window's size in window coordinates: the largest whole multiple of the
     // picture that fits in 80 % of the desktop, 3 when the desktop is not known.
@@ -440,11 +477,11 @@ class SdlWindow final : public Window {
                 h = mode.h;
             }
             if (w > 0)
-                scale =
-                    std::max(1, std::min(w * 8 / 10 / kScreenWidth, h * 8 / 10 / picture_height()));
+                scale = std::max(1, std::min(w * 8 / 10 / kScreenWidth,
+                                             h * 8 / 10 / (picture_height() + status_rows())));
         }
         width = kScreenWidth * scale;
-        height = picture_height() * scale;
+        height = (picture_height() + status_rows()) * scale;
     }
 
     bool open_video(std::string& error) {
@@ -489,7 +526,7 @@ class SdlWindow final : public Window {
             close_video();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, kScreenWidth, picture_height());
+        SDL_SetWindowMinimumSize(window_, kScreenWidth, picture_height() + status_rows());
         set_window_icon(window_, config_.data_dir);
         if (!choose_drawing()) {
             error = SDL_GetError();
@@ -548,10 +585,22 @@ class SdlWindow final : public Window {
         if (!texture_) return false;
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
         texture_stale_ = true;
+        if (status_texture_) SDL_DestroyTexture(status_texture_);
+        status_texture_ = nullptr;
+        if (config_.status_line) {
+            status_texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kStatusWidth, kStatusHeight);
+            if (!status_texture_) return false;
+            SDL_SetTextureScaleMode(status_texture_, SDL_ScaleModeNearest);
+            status_stale_ = true;
+        }
         return true;
     }
 
     void close_video() {
+        if (status_texture_) SDL_DestroyTexture(status_texture_);
+        status_texture_ = nullptr;
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -653,10 +702,18 @@ class SdlWindow final : public Window {
             SDL_UpdateTexture(texture_, nullptr, picture_, kScreenWidth * 4);
             texture_stale_ = false;
         }
-        const SDL_Rect dest = place_picture(out_w, out_h, config_.aspect);
+        const SDL_Rect dest = place_picture(out_w, out_h, config_.aspect, status_rows());
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        if (status_texture_) {
+            if (status_stale_) {
+                SDL_UpdateTexture(status_texture_, nullptr, status_pixels_, kStatusWidth * 4);
+                status_stale_ = false;
+            }
+            const SDL_Rect strip = place_status(dest);
+            SDL_RenderCopy(renderer_, status_texture_, nullptr, &strip);
+        }
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -666,7 +723,7 @@ class SdlWindow final : public Window {
     bool render_to_surface() {
         SDL_Surface* surface = window_surface();
         if (!surface || surface->w <= 0 || surface->h <= 0) return false;
-        const SDL_Rect dest = place_picture(surface->w, surface->h, config_.aspect);
+        const SDL_Rect dest = place_picture(surface->w, surface->h, config_.aspect, status_rows());
         if (dest.x != dest_.x || dest.y != dest_.y || dest.w != dest_.w || dest.h != dest_.h) {
             dest_ = dest;
             map_nearest(kScreenWidth, dest.w, first_column_);
@@ -679,8 +736,12 @@ class SdlWindow final : public Window {
             SDL_FillRect(surface, nullptr, 0);
             for (int y = 0; y < kScreenHeight; ++y) draw_row(surface, y, 0, kScreenWidth - 1);
         }
-        SDL_Rect rects[kScreenHeight];
+        SDL_Rect rects[kScreenHeight + 1];
         int count = 0;
+        if (config_.status_line && (whole || status_stale_)) {
+            rects[count] = draw_status(surface);
+            if (!whole && rects[count].w > 0 && rects[count].h > 0) ++count;
+        }
         for (int y = 0; y < kScreenHeight && !whole; ++y) {
             if (changed_[y].hi < 0) continue;
             const int lo = changed_[y].lo, hi = changed_[y].hi;
@@ -706,6 +767,23 @@ class SdlWindow final : public Window {
         else if (count)
             SDL_UpdateWindowSurfaceRects(window_, rects, count);
         return true;
+    }
+
+    // The status line scaled into the surface below the picture; its rectangle.
+    SDL_Rect draw_status(SDL_Surface* surface) {
+        status_stale_ = false;
+        SDL_Rect strip = place_status(dest_);
+        strip.h = std::min(strip.h, surface->h - strip.y);
+        if (strip.w <= 0 || strip.h <= 0) return SDL_Rect{};
+        const auto pitch = static_cast<size_t>(surface->pitch);
+        for (int j = 0; j < strip.h; ++j) {
+            const uint32_t* source = status_pixels_ + (j * kStatusHeight / strip.h) * kStatusWidth;
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                    static_cast<size_t>(strip.y + j) * pitch) +
+                        strip.x;
+            for (int i = 0; i < strip.w; ++i) out[i] = source[i * kStatusWidth / strip.w];
+        }
+        return strip;
     }
 
     // Columns lo..hi of screen row y, scaled into the surface.
@@ -868,6 +946,11 @@ class SdlWindow final : public Window {
     bool converted_ = false;
     uint32_t picture_[kScreenBytes] = {}; // the same in 0xAARRGGBB
     Span changed_[kScreenHeight];         // what changed in picture_ since it was last drawn
+
+    std::string status_; // the status line's text, and its pixels
+    uint32_t status_pixels_[kStatusWidth * kStatusHeight] = {};
+    bool status_stale_ = true;
+    SDL_Texture* status_texture_ = nullptr;
 
     bool pending_ = false; // a presented picture waits to be shown
     bool redraw_ = false;  // the window needs all of its picture drawn again

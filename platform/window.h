@@ -16,11 +16,12 @@
 namespace pc {
 
 struct WindowConfig {
-    int fps = 35;            // pictures a second; 0 shows them as fast as they come
-    int scale = 0;           // window size as a multiple of the picture; 0 fits the desktop
-    bool fullscreen = false; // start in fullscreen (F11 toggles it at any time)
-    bool aspect = false;     // pixels 1.2 times as tall as wide, as on a 4:3 monitor
-    std::string data_dir;    // where the icon is found (as for the pictures)
+    int fps = 35;             // pictures a second; 0 shows them as fast as they come
+    int scale = 0;            // window size as a multiple of the picture; 0 fits the desktop
+    bool fullscreen = false;  // start in fullscreen (F11 toggles it at any time)
+    bool aspect = false;      // pixels 1.2 times as tall as wide, as on a 4:3 monitor
+    std::string data_dir;     // where the icon is found (as for the pictures)
+    bool status_line = false; // room below the picture for set_status's line
 };
 
 // Where the game handed control over, as the window sees it.
@@ -46,6 +47,9 @@ class Window {
     virtual uint32_t tick_count() = 0;
     // True once the player has closed the window (or it could not be shown).
     virtual bool quit_requested() const = 0;
+    // A short line of text shown outside the game picture (a network game's
+    // round trip, say); empty shows none.
+    virtual void set_status(const std::string& line) { (void)line; }
 };
 
 // Opens the window hidden; it appears when the game sets video mode 0x13.
