@@ -191,15 +191,24 @@ def test_play(driver, base):
           "the browser's default is suppressed for the game's keys")
     check(prevented.get("KeyQ") is False, "and left alone for other keys")
 
-    # A key held while the page loses focus is released.
-    ActionChains(driver).key_down(Keys.ARROW_DOWN).perform()
-    wait_for(driver, lambda d: player(d, 1)[1] > y1, 2)
+    # A key held while the page loses focus is released: the cursor, sent
+    # towards the middle, comes to rest before any edge could stop it.
+    y1 = player(driver, 1)[1]
+    key = Keys.ARROW_DOWN if y1 < 100 else Keys.ARROW_UP
+    ActionChains(driver).key_down(key).perform()
+    wait_for(driver, lambda d: player(d, 1)[1] != y1, 2)
     driver.execute_script("window.dispatchEvent(new FocusEvent('blur'))")
-    time.sleep(0.2)
-    y_after_blur = player(driver, 1)[1]
-    time.sleep(0.4)
-    check(player(driver, 1)[1] == y_after_blur, "keys held are released when the page loses focus")
-    ActionChains(driver).key_up(Keys.ARROW_DOWN).perform()
+
+    def at_rest(d):
+        before = player(d, 1)[1]
+        time.sleep(0.3)
+        return player(d, 1)[1] == before
+    rested = wait_for(driver, at_rest, 5)
+    y_rest = player(driver, 1)[1]
+    time.sleep(0.5)
+    check(rested and player(driver, 1)[1] == y_rest and 40 < y_rest < 160,
+          "keys held are released when the page loses focus (y %d -> %d)" % (y1, y_rest))
+    ActionChains(driver).key_up(key).perform()
 
     check(wait_for(driver, lambda d: phase(d) == "result", 15), "the game ends after its time limit")
     text = driver.find_element("id", "result-text").text
