@@ -4,7 +4,7 @@
 #   scripts/install-deps.sh --test   and what the tests need too
 set -euo pipefail
 
-packages=(make cmake ninja-build g++ libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libbenchmark-dev)
+packages=(make cmake ninja-build g++ pkg-config libsdl2-dev libpng-dev zlib1g-dev libinih-dev libgtest-dev libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
   # clang for the sanitizer and fuzzing builds, an X server and a key sender for the window test.
   packages+=(clang clang-format libclang-rt-dev xvfb xdotool x11-utils python3)
