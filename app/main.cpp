@@ -8,7 +8,13 @@
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
+#include "arena.h"
+#include "players.h"
+#include "settings.h"
 #include "window.h"
+
+#include <cstdlib>
+#include <filesystem>
 #endif
 
 #include <cerrno>
@@ -71,6 +77,46 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
     return true;
 }
 
+#ifdef CELLDUEL_HAVE_WINDOW
+// What the window's overlays show of the game: the cursors and the tallies.
+pc::GameView game_view() {
+    pc::GameView v;
+    v.playing = true;
+    for (int i = 0; i < 2; ++i) {
+        v.cursor_x[i] = cellduel::players[i].x;
+        v.cursor_y[i] = cellduel::players[i].y;
+        v.tally[i] = cellduel::tally[i + 1];
+    }
+    return v;
+}
+
+// The window's settings: --config FILE, else the default file (written on
+// the first run). What cannot be used is named on stderr.
+pc::UiOptions window_settings(const cellduel::Options& options) {
+    pc::UiOptions ui;
+    std::string path = options.config;
+    if (path.empty())
+        path = cellduel::window::default_settings_path(std::getenv("XDG_CONFIG_HOME"),
+                                                       std::getenv("HOME"));
+    if (path.empty()) {
+        const std::string dir = pc::sdl_settings_directory();
+        if (!dir.empty()) path = dir + "cellduel.ini";
+    }
+    if (!path.empty()) {
+        std::vector<std::string> warnings;
+        bool created = false;
+        ui.settings = cellduel::window::load_settings(path, created, warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "cellduel: %s\n", w.c_str());
+        if (created) std::fprintf(stderr, "cellduel: wrote the settings to %s\n", path.c_str());
+        ui.pad_mappings =
+            (std::filesystem::path(path).parent_path() / "gamecontrollerdb.txt").string();
+    }
+    if (options.calm) ui.settings.calm = true;
+    if (options.colour_blind) ui.settings.colour_blind = true;
+    return ui;
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +157,8 @@ int main(int argc, char** argv) {
         config.scale = options.scale;
         config.fullscreen = options.fullscreen;
         config.aspect = options.aspect;
+        config.ui = window_settings(options);
+        config.view = game_view;
         if (!pc::start_window(config, error)) {
             std::fprintf(stderr,
                          "cellduel: cannot open a window (%s).\n"

@@ -22,6 +22,10 @@ struct Options {
     int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;
     bool fullscreen = false;
+    // The window's own settings (see window/settings.h).
+    std::string config;        // --config FILE: the settings file instead of the default one
+    bool calm = false;         // --calm: the players' colours at a steady brightness
+    bool colour_blind = false; // --colour-blind: the players in blue and orange
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

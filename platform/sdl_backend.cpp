@@ -15,6 +15,7 @@
 #include "data_files.h"
 #include "pc.h"
 #include "png_file.h"
+#include "sdl_ui.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -90,134 +92,6 @@ void set_window_icon(SDL_Window* window) {
     }
 }
 
-// Scan code set 1 by key position. An extended key sends 0xE0 before its
-// make and before its break code.
-struct KeyCode {
-    SDL_Scancode key;
-    uint8_t code;
-    bool extended;
-};
-
-constexpr KeyCode kKeyCodes[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false},
-    {SDL_SCANCODE_1, 0x02, false},
-    {SDL_SCANCODE_2, 0x03, false},
-    {SDL_SCANCODE_3, 0x04, false},
-    {SDL_SCANCODE_4, 0x05, false},
-    {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false},
-    {SDL_SCANCODE_7, 0x08, false},
-    {SDL_SCANCODE_8, 0x09, false},
-    {SDL_SCANCODE_9, 0x0A, false},
-    {SDL_SCANCODE_0, 0x0B, false},
-    {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false},
-    {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    {SDL_SCANCODE_TAB, 0x0F, false},
-    {SDL_SCANCODE_Q, 0x10, false},
-    {SDL_SCANCODE_W, 0x11, false},
-    {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false},
-    {SDL_SCANCODE_T, 0x14, false},
-    {SDL_SCANCODE_Y, 0x15, false},
-    {SDL_SCANCODE_U, 0x16, false},
-    {SDL_SCANCODE_I, 0x17, false},
-    {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false},
-    {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
-    {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 0x1D, false},
-    {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false},
-    {SDL_SCANCODE_D, 0x20, false},
-    {SDL_SCANCODE_F, 0x21, false},
-    {SDL_SCANCODE_G, 0x22, false},
-    {SDL_SCANCODE_H, 0x23, false},
-    {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false},
-    {SDL_SCANCODE_L, 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false},
-    {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false},
-    {SDL_SCANCODE_NONUSHASH, 0x2B, false}, // the same key on ISO keyboards
-    {SDL_SCANCODE_Z, 0x2C, false},
-    {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false},
-    {SDL_SCANCODE_V, 0x2F, false},
-    {SDL_SCANCODE_B, 0x30, false},
-    {SDL_SCANCODE_N, 0x31, false},
-    {SDL_SCANCODE_M, 0x32, false},
-    {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false},
-    // The "/" key (53 on a PC) sends keypad 5's code instead, so that player 1
-    // can step its tool on a keyboard without a keypad; no binding uses 53.
-    {SDL_SCANCODE_SLASH, 0x4C, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false},
-    {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},
-    {SDL_SCANCODE_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x3E, false},
-    {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false},
-    {SDL_SCANCODE_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 0x42, false},
-    {SDL_SCANCODE_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 0x44, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false},
-    {SDL_SCANCODE_KP_7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x48, false},
-    {SDL_SCANCODE_KP_9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, false},
-    {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false},
-    {SDL_SCANCODE_KP_6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x50, false},
-    {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false},
-    {SDL_SCANCODE_KP_PERIOD, 0x53, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
-    // F11 and F12 (0x57, 0x58) belong to the window and are never sent.
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true},
-    {SDL_SCANCODE_RCTRL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-    {SDL_SCANCODE_PRINTSCREEN, 0x37, true}, // as sent while a modifier is held
-    {SDL_SCANCODE_RALT, 0x38, true},
-    {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true},
-    {SDL_SCANCODE_PAGEUP, 0x49, true},
-    {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_END, 0x4F, true},
-    {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true},
-    {SDL_SCANCODE_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 0x5B, true},
-    {SDL_SCANCODE_RGUI, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, 0x5D, true},
-};
-
-// Per SDL scancode: 0 for a key the PC keyboard does not send, otherwise the
-// make code with bit 8 set, and bit 9 for an extended key.
-constexpr std::array<uint16_t, SDL_NUM_SCANCODES> make_key_table() {
-    std::array<uint16_t, SDL_NUM_SCANCODES> table{};
-    for (const KeyCode& k : kKeyCodes)
-        table[k.key] = static_cast<uint16_t>(0x100 | (k.extended ? 0x200 : 0) | k.code);
-    return table;
-}
-
-constexpr std::array<uint16_t, SDL_NUM_SCANCODES> kKeyTable = make_key_table();
-
 bool video_driver_forced() {
     const char* forced = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     return forced && *forced;
@@ -272,25 +146,10 @@ bool renders_through_cpu_opengl(SDL_Renderer* renderer) {
 }
 
 // Where the 320 x 200 screen lands in an output of `out_w` x `out_h` pixels:
-// the largest whole multiple that fits (of 320 x 240 with `aspect`), centred;
-// an output smaller than one picture gets the picture shrunk to fit its shape.
+// whole numbers of output pixels per game pixel (see display.h), centred.
 SDL_Rect place_picture(int out_w, int out_h, bool aspect) {
-    const int pic_w = kScreenWidth, pic_h = aspect ? kPictureHeightAspect : kScreenHeight;
-    SDL_Rect dest{};
-    const int scale = std::min(out_w / pic_w, out_h / pic_h);
-    if (scale >= 1) {
-        dest.w = pic_w * scale;
-        dest.h = pic_h * scale;
-    } else if (out_w * pic_h < out_h * pic_w) {
-        dest.w = out_w;
-        dest.h = out_w * pic_h / pic_w;
-    } else {
-        dest.h = out_h;
-        dest.w = out_h * pic_w / pic_h;
-    }
-    dest.x = (out_w - dest.w) / 2;
-    dest.y = (out_h - dest.h) / 2;
-    return dest;
+    const cellduel::window::Placement p = cellduel::window::place_picture(out_w, out_h, aspect);
+    return SDL_Rect{p.x, p.y, p.w, p.h};
 }
 
 // first[s] = the first of `out` output pixels whose centre falls in source
@@ -308,6 +167,7 @@ class SdlWindow final : public Backend {
   public:
     bool start(const WindowConfig& config, std::string& error) {
         config_ = config;
+        ui_ = std::make_unique<WindowUi>(config.ui);
         started_ = Clock::now();
         start_ticks_ = ticks_since_midnight();
         quit_ = false;
@@ -315,8 +175,9 @@ class SdlWindow final : public Backend {
     }
 
     uint32_t tick_count() override {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started_);
+        // The clock stands still while the game is paused.
+        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            Clock::now() - started_ - paused_for_);
         return static_cast<uint32_t>(start_ticks_ +
                                      ticks_in(static_cast<uint64_t>(elapsed.count())));
     }
@@ -324,22 +185,28 @@ class SdlWindow final : public Backend {
     void present_begin() override {
         if (pending_) show();
         pump_events();
+        deliver_keys(false);
     }
 
     void present_end() override { pending_ = true; }
 
     void frame_boundary() override {
+        at_title_ = false;
+        playing_ = window_ != nullptr;
         if (pending_) show();
         pump_events();
+        if (ui_->paused()) pause();
+        deliver_keys(true);
     }
 
     void idle() override {
+        at_title_ = true;
         if (!window_) {
             SDL_Delay(kIdleWaitMs);
             return;
         }
         // A DAC or screen change without a present shows while idling too.
-        if (pending_ || screen_changed()) show();
+        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_) show();
         if (!pump_events()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
@@ -347,6 +214,7 @@ class SdlWindow final : public Backend {
                 pump_events();
             }
         }
+        deliver_keys(true);
     }
 
     void video_mode_changed(int mode) override {
@@ -366,6 +234,7 @@ class SdlWindow final : public Backend {
             pump_events();
         } else {
             if (pending_) show();
+            playing_ = false;
             close_video();
         }
     }
@@ -373,10 +242,38 @@ class SdlWindow final : public Backend {
     bool quit_requested() override { return quit_; }
 
   private:
-    int picture_height() const { return config_.aspect ? kPictureHeightAspect : kScreenHeight; }
+    // Window rows per game row at `scale`.
+    int rows_per_row(int scale) const {
+        return config_.aspect ? cellduel::window::aspect_rows(scale) : scale;
+    }
+
+    // The keyboard bytes of this hand-off, through the player's settings.
+    void deliver_keys(bool frame_start) {
+        for (uint8_t byte : ui_->take(frame_start)) raise_keyboard_interrupt(byte);
+    }
+
+    // Paused: the picture stays with "Paused" over it and the clock stands
+    // still until P (or Pause) again, or the window closes.
+    void pause() {
+        const auto began = Clock::now();
+        show_now();
+        while (ui_->paused() && !quit_ && !interrupted()) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handle(event);
+            pump_events();
+            show_now();
+        }
+        ui_->set_paused(false);
+        paused_for_ += Clock::now() - began;
+        paced_ = false;
+        show_now();
+    }
+
+    static bool interrupted() { return ::pc::quit_requested(); }
 
     // The window's size in window coordinates: the largest whole multiple of the
-    // picture that fits in 80 % of the desktop, 3 when the desktop is not known.
+    // picture that fits in 80 % of the desktop, 3 when the desktop is not known
+    // (with --aspect: pixels `scale` wide and rows_per_row(scale) tall).
     void default_size(int& width, int& height) const {
         int scale = config_.scale;
         if (scale <= 0) {
@@ -391,12 +288,15 @@ class SdlWindow final : public Backend {
                 w = mode.w;
                 h = mode.h;
             }
-            if (w > 0)
-                scale =
-                    std::max(1, std::min(w * 8 / 10 / kScreenWidth, h * 8 / 10 / picture_height()));
+            if (w > 0) {
+                scale = 1;
+                while (scale < 16 && kScreenWidth * (scale + 1) <= w * 8 / 10 &&
+                       kScreenHeight * rows_per_row(scale + 1) <= h * 8 / 10)
+                    ++scale;
+            }
         }
         width = kScreenWidth * scale;
-        height = picture_height() * scale;
+        height = kScreenHeight * rows_per_row(scale);
     }
 
     bool open_video(std::string& error) {
@@ -415,6 +315,7 @@ class SdlWindow final : public Backend {
             error = SDL_GetError();
             return false;
         }
+        ui_->start();
         // With no display SDL settles for a driver whose windows nobody sees.
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!video_driver_forced() && driver &&
@@ -434,7 +335,7 @@ class SdlWindow final : public Backend {
             close_video();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, kScreenWidth, picture_height());
+        SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
         set_window_icon(window_);
         if (!choose_drawing()) {
             error = SDL_GetError();
@@ -443,7 +344,6 @@ class SdlWindow final : public Backend {
         }
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE); // nothing uses it; fewer wake-ups
         SDL_ShowCursor(config_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
-        std::memset(held_, 0, sizeof held_);
         return true;
     }
 
@@ -497,6 +397,8 @@ class SdlWindow final : public Backend {
     }
 
     void close_video() {
+        ui_.reset(); // its pads go with the subsystems
+        ui_ = std::make_unique<WindowUi>(config_.ui);
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -515,7 +417,21 @@ class SdlWindow final : public Backend {
         pending_ = false;
         if (!window_) return;
         pace();
-        if (convert() || redraw_) render();
+        show_now();
+    }
+
+    // Draws what is to be seen now: the picture (with the overlays), or the key test.
+    void show_now() {
+        if (!window_) return;
+        const bool changed = convert();
+        if (changed || redraw_ || ui_->key_test() || showing_ui_ || ui_->overlays(view())) render();
+    }
+
+    GameView view() const {
+        GameView v;
+        if (playing_ && config_.view) v = config_.view();
+        v.playing = v.playing && playing_;
+        return v;
     }
 
     // Waits for this picture's slot: one slot of 1/fps after the last one. A
@@ -555,8 +471,9 @@ class SdlWindow final : public Backend {
         shown_mask_ = port_in(0x3C6);
         converted_ = true;
 
-        uint8_t rgb[kDacBytes];
-        dac_to_rgb(shown_dac_, rgb);
+        uint8_t shown[kDacBytes], rgb[kDacBytes];
+        ui_->shown_dac(shown_dac_, shown); // calm or colour-blind colours, for the eye only
+        dac_to_rgb(shown, rgb);
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i)
             colours[i] = 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 |
@@ -585,6 +502,23 @@ class SdlWindow final : public Backend {
     }
 
     void render() {
+        // With the key test or overlays the window shows composed_, drawn whole.
+        const GameView v = view();
+        const bool ui = ui_->key_test() || ui_->overlays(v);
+        if (ui) {
+            if (ui_->key_test()) {
+                const cellduel::window::RgbPicture keys = ui_->key_test_picture();
+                for (int i = 0; i < kScreenBytes; ++i) composed_[i] = 0xFF000000u | keys.pixels[i];
+            } else {
+                std::memcpy(composed_, picture_, sizeof composed_);
+                ui_->draw_overlays(composed_, v);
+            }
+        }
+        if (ui || showing_ui_) {
+            for (Span& span : changed_) span = Span{0, kScreenWidth - 1};
+            texture_stale_ = true;
+        }
+        showing_ui_ = ui;
         const bool drawn = renderer_ ? render_with_renderer() : render_to_surface();
         redraw_ = !drawn; // what could not be drawn now is drawn whole next time
         for (Span& span : changed_) span = Span{};
@@ -595,7 +529,7 @@ class SdlWindow final : public Backend {
         if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
             return false;
         if (texture_stale_) {
-            SDL_UpdateTexture(texture_, nullptr, picture_, kScreenWidth * 4);
+            SDL_UpdateTexture(texture_, nullptr, shown_picture(), kScreenWidth * 4);
             texture_stale_ = false;
         }
         const SDL_Rect dest = place_picture(out_w, out_h, config_.aspect);
@@ -660,7 +594,7 @@ class SdlWindow final : public Backend {
         const auto pitch = static_cast<size_t>(surface->pitch);
         uint8_t* line = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * pitch;
         uint32_t* out = reinterpret_cast<uint32_t*>(line) + dest_.x;
-        const uint32_t* source = picture_ + y * kScreenWidth;
+        const uint32_t* source = shown_picture() + y * kScreenWidth;
         for (int x = lo; x <= hi; ++x)
             for (int i = first_column_[x]; i < first_column_[x + 1]; ++i) out[i] = source[x];
         const int from = first_column_[lo];
@@ -682,7 +616,16 @@ class SdlWindow final : public Backend {
         return any;
     }
 
+    const uint32_t* shown_picture() const { return showing_ui_ ? composed_ : picture_; }
+
     void handle(const SDL_Event& event) {
+        if (ui_->handle(event, at_title_, playing_)) {
+            if (event.type == SDL_KEYDOWN) {
+                converted_ = false; // a window key may have changed the colours
+                redraw_ = true;
+            }
+            return;
+        }
         switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -693,7 +636,7 @@ class SdlWindow final : public Backend {
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                release_held_keys();
+                ui_->focus_lost();
                 break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
@@ -714,41 +657,17 @@ class SdlWindow final : public Backend {
             if (renderer_) create_texture();
             redraw_ = true;
             break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const SDL_Scancode key = event.key.keysym.scancode;
-            const bool down = event.type == SDL_KEYDOWN;
-            if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F12) {
-                if (down && !event.key.repeat) {
-                    if (key == SDL_SCANCODE_F11)
-                        toggle_fullscreen();
-                    else
-                        save_screenshot();
-                }
-            } else {
-                send_key(key, down); // a repeat sends the make code again
+        case SDL_KEYDOWN: // F11 and F12: what the UI leaves to the window
+            if (!event.key.repeat) {
+                if (event.key.keysym.scancode == SDL_SCANCODE_F11)
+                    toggle_fullscreen();
+                else if (event.key.keysym.scancode == SDL_SCANCODE_F12)
+                    save_screenshot();
             }
             break;
-        }
         default:
             break;
         }
-    }
-
-    void send_key(SDL_Scancode key, bool down) {
-        const int index = static_cast<int>(key);
-        if (index < 0 || index >= SDL_NUM_SCANCODES) return;
-        const uint16_t entry = kKeyTable[static_cast<size_t>(index)];
-        if (!entry) return;
-        held_[index] = down;
-        if (entry & 0x200) raise_keyboard_interrupt(0xE0);
-        raise_keyboard_interrupt(static_cast<uint8_t>((entry & 0x7F) | (down ? 0 : 0x80)));
-    }
-
-    // The window lost the keyboard: whatever is held would never be released.
-    void release_held_keys() {
-        for (int key = 0; key < SDL_NUM_SCANCODES; ++key)
-            if (held_[key]) send_key(static_cast<SDL_Scancode>(key), false);
     }
 
     void toggle_fullscreen() {
@@ -810,8 +729,10 @@ class SdlWindow final : public Backend {
     uint8_t shown_dac_[kDacBytes] = {};
     uint8_t shown_mask_ = 0xFF;
     bool converted_ = false;
-    uint32_t picture_[kScreenBytes] = {}; // the same in 0xAARRGGBB
-    Span changed_[kScreenHeight];         // what changed in picture_ since it was last drawn
+    uint32_t picture_[kScreenBytes] = {};  // the same in 0xAARRGGBB
+    uint32_t composed_[kScreenBytes] = {}; // picture_ with the overlays, or the key test
+    bool showing_ui_ = false;              // the window shows composed_
+    Span changed_[kScreenHeight];          // what changed in picture_ since it was last drawn
 
     bool pending_ = false; // a presented picture waits to be shown
     bool redraw_ = false;  // the window needs all of its picture drawn again
@@ -819,7 +740,10 @@ class SdlWindow final : public Backend {
     Clock::time_point deadline_;
 
     bool quit_ = false;
-    bool held_[SDL_NUM_SCANCODES] = {}; // keys whose make code went out without a break yet
+    std::unique_ptr<WindowUi> ui_;
+    bool at_title_ = false; // the last hand-off was the title's idle poll
+    bool playing_ = false;  // frames of play have begun
+    Clock::duration paused_for_{};
     int next_screenshot_ = 1;
 };
 

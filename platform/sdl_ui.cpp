@@ -145,6 +145,14 @@ bool file_exists(const std::string& path) {
 
 } // namespace
 
+std::string sdl_settings_directory() {
+    char* path = SDL_GetPrefPath("", "cellduel");
+    if (!path) return {};
+    std::string dir = path;
+    SDL_free(path);
+    return dir;
+}
+
 struct WindowUi::Pad {
     SDL_GameController* controller = nullptr;
     cellduel::window::PadControls controls;

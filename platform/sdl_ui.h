@@ -33,6 +33,10 @@ struct UiOptions {
     std::string pad_mappings; // a gamecontrollerdb.txt to add, if it exists
 };
 
+// Where SDL keeps a program's settings here (for cellduel.ini when neither
+// XDG_CONFIG_HOME nor HOME is set), with a trailing separator; empty if none.
+std::string sdl_settings_directory();
+
 class WindowUi {
   public:
     explicit WindowUi(const UiOptions& options);

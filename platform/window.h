@@ -3,15 +3,19 @@
 // sdl_backend.cpp; nothing here names it.
 #pragma once
 
+#include "sdl_ui.h"
+
 #include <string>
 
 namespace pc {
 
 struct WindowConfig {
-    int fps = 35;            // pictures a second; 0 shows them as fast as they come
-    int scale = 0;           // window size as a multiple of the picture; 0 fits the desktop
-    bool fullscreen = false; // start in fullscreen (F11 toggles it at any time)
-    bool aspect = false;     // pixels 1.2 times as tall as wide, as on a 4:3 monitor
+    int fps = 35;                 // pictures a second; 0 shows them as fast as they come
+    int scale = 0;                // window size as a multiple of the picture; 0 fits the desktop
+    bool fullscreen = false;      // start in fullscreen (F11 toggles it at any time)
+    bool aspect = false;          // pixels about 1.2 times as tall as wide, as on a 4:3 monitor
+    UiOptions ui;                 // the player's settings: keys, pads, what the window shows
+    GameView (*view)() = nullptr; // what the overlays show of the game, asked each picture
 };
 
 // Installs the window backend. The window is prepared hidden, appears when

@@ -32,6 +32,8 @@ data=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 xvfb_pid="" game_pid="" wid="" run="" status=""
+# The window's settings go to a directory of the test's own, never the user's.
+export XDG_CONFIG_HOME="$work/config"
 
 cleanup() {
     [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
