@@ -259,4 +259,107 @@ await_exit 10
 result_lines_ok || fail "closed during play, the result lines are wrong: $(cat "$run/out")"
 pass "closing the window during play prints the result, status 0"
 
+# --- The player's settings: a remapped key, one step per press, pause, calm --
+cfg="$work/remapped.ini"
+printf '[player1]\nleft = J\nright = L\n[display]\ncursor_rings = no\ntallies = no\n' >"$cfg"
+start_game 60 --calm --config "$cfg"
+press space
+arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
+[[ -s "$cfg" ]] && ! grep -q '^cellduel: ' <(grep -v '^cellduel: saved ' "$run/err") ||
+    fail "the settings file drew complaints"
+
+# Player 1's right and left are now L and J: holding one moves the marker; the
+# grey arrow that was the key does nothing.
+choose_direction "$arena"
+arrow=$key
+[[ $key == Right ]] && key=l || key=j
+hold "$key"
+shot=$(await_screenshot moved) || {
+    release "$key"
+    fail "holding the remapped key $key did not move player 1's marker from $marker_x,$marker_y"
+}
+release "$key"
+pass "a remapped key ($key) moves player 1's marker from $marker_x,$marker_y to $(marker_of "$shot" 106)"
+sleep 0.2
+before=$(screenshot) || exit 1
+hold "$arrow"
+sleep 0.5
+release "$arrow"
+sleep 0.2
+after=$(screenshot) || exit 1
+[[ $(marker_of "$before" 106) == "$(marker_of "$after" 106)" ]] ||
+    fail "the arrow key $arrow still moves player 1 after it was remapped"
+pass "the arrow key it replaced ($arrow) no longer moves player 1"
+
+# One step per press: each press of S, held for half a second (some 17 frames),
+# steps player 2's tool once, so four presses bring the first tool back.
+label_2=136,16,279,23
+labels=("$(screenshot)") || exit 1
+for i in 1 2 3 4; do
+    hold s
+    sleep 0.5
+    release s
+    sleep 0.3
+    labels+=("$(screenshot)") || exit 1
+done
+for i in 1 2 3; do
+    for ((j = 0; j < i; ++j)); do
+        ! xwin same "${labels[$i]}" "${labels[$j]}" "$label_2" >/dev/null ||
+            fail "press $i of S shows the label of press $j: not one step per press"
+    done
+done
+xwin same "${labels[4]}" "${labels[0]}" "$label_2" >/dev/null ||
+    fail "four presses of S did not bring player 2's first tool back"
+pass "one step per press: four long presses of S step player 2's tool round once"
+
+# Calm colours: the screenshots keep the game's pulsing DAC (colour 1's green
+# differs from frame to frame), the window shows colour 1 steady.
+green_of_1() { xwin png "$1" 0,0 >/dev/null && python3 -c '
+import sys; sys.path.insert(0, sys.argv[2]); import xwin
+print(xwin.read_png(sys.argv[1])[3][1][1])' "$1" "$here/window"; }
+first=$(screenshot) || exit 1
+for ((i = 0; i < 5; ++i)); do
+    sleep 0.2
+    second=$(screenshot) || exit 1
+    [[ $(green_of_1 "$first") != $(green_of_1 "$second") ]] && break
+done
+[[ $(green_of_1 "$first") != $(green_of_1 "$second") ]] ||
+    fail "colour 1 of the screenshots does not pulse with --calm: the machine's DAC changed"
+pass "with --calm the screenshots keep the game's pulsing colour 1 ($(green_of_1 "$first"), $(green_of_1 "$second"))"
+
+# Player 1 drops a trail (Enter, held for a few frames: a key that goes down
+# and up between two frames is not seen), and the game is paused at once (P).
+hold Return
+sleep 0.15
+release Return
+press p
+sleep 0.5
+paused=$(screenshot) || exit 1
+sleep 2.5
+still=$(screenshot) || exit 1
+xwin same "$paused" "$still" >/dev/null ||
+    fail "the screen changed while paused: $(xwin same "$paused" "$still")"
+time_box=0,24,79,31
+pass "pause: for 2.5 s nothing moves and the time stands at the same second"
+(($(xwin differ "$still" "$wid") > 100)) || fail "the window does not show \"Paused\""
+pass "pause: the window shows \"Paused\" over the picture"
+
+# A cell of player 1 outside the "Paused" box: the window shows it in the
+# calm colour (0, 47, 5 of the DAC), whatever the screenshot's palette says.
+cell=$(xwin find "$still" 1 90,30,229,169 | awk -F, '$1 < 104 || $1 > 215 || $2 < 80 || $2 > 121' |
+    head -n 1)
+[[ -n "$cell" ]] || fail "no cell of player 1 in the arena to look at"
+shown=$(xwin picture "$wid" "$cell")
+[[ ${shown#* } == "0 190 20" ]] || fail "a cell of player 1 shows as $shown, not the calm (0 190 20)"
+pass "calm: a cell of player 1 at $cell shows steady (0, 190, 20) in the window"
+
+press p
+sleep 1.5
+going=$(screenshot) || exit 1
+! xwin same "$still" "$going" "$time_box" >/dev/null || fail "the time did not go on after the pause"
+pass "P again: the game and its time go on"
+xwin close "$wid"
+await_exit 10
+[[ $status -eq 0 ]] || fail "the game ended with status $status"
+
 echo "window test passed"
