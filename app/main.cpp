@@ -175,13 +175,20 @@ int main(int argc, char** argv) {
     cellduel::set_frame_observer(on_frame);
 
     const auto started = std::chrono::steady_clock::now();
-    status = cellduel::run_game(options.time_limit);
+    for (;;) {
+        status = cellduel::run_game(options.time_limit);
+        // The result ends without a line end; a terminal gets one so the prompt
+        // (or the next game's result) starts afresh.
+        if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+        std::fflush(stdout);
+#ifdef CELLDUEL_HAVE_WINDOW
+        // The window shows the result; Space plays again as a fresh run would.
+        if (!options.headless && status == 0 && pc::window_result_screen()) continue;
+#endif
+        break;
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-
-    // The result ends without a line end; a terminal gets one so the prompt starts afresh.
-    if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
-    std::fflush(stdout);
 
     if (trace_file && (std::ferror(trace_file) | std::fclose(trace_file)) != 0)
         status = fail(options.trace, std::strerror(errno ? errno : EIO), 1);

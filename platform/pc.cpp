@@ -36,6 +36,32 @@ uint32_t g_end_of_interrupts = 0;
 InterruptHandler g_vectors[256];
 
 int g_text_row = 0, g_text_column = 0; // counted from 0
+
+// The text screen of mode 3: 80 x 25 characters, which the window shows at the end.
+char g_text[80 * 25];
+int g_text_cursor = 0; // where the next character goes, row * 80 + column
+
+void clear_text_screen() {
+    std::memset(g_text, ' ', sizeof g_text);
+    g_text_cursor = 0;
+}
+
+// Teletype output on the text screen, scrolling up a line at the bottom.
+void put_text_char(uint8_t ch) {
+    if (ch == '\r') {
+        g_text_cursor -= g_text_cursor % 80;
+        return;
+    }
+    if (ch == '\n')
+        g_text_cursor += 80 - g_text_cursor % 80;
+    else
+        g_text[g_text_cursor++] = static_cast<char>(ch);
+    if (g_text_cursor >= 80 * 25) {
+        std::memmove(g_text, g_text + 80, 80 * 24);
+        std::memset(g_text + 80 * 24, ' ', 80);
+        g_text_cursor -= 80;
+    }
+}
 constexpr uint8_t kConsoleColour = 15;
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -87,7 +113,10 @@ void set_video_mode(int mode) {
     g_video_mode = mode;
     g_text_row = g_text_column = 0;
     if (mode == 0x13) std::memset(g_screen, 0, sizeof g_screen);
-    if (mode != 0x13) std::fflush(stdout);
+    if (mode != 0x13) {
+        std::fflush(stdout);
+        clear_text_screen();
+    }
     g_backend->video_mode_changed(mode);
 }
 
@@ -191,6 +220,7 @@ void set_text_position(int row, int column) {
 void console_write(const char* text) {
     if (g_video_mode != 0x13) {
         std::fputs(text, stdout);
+        for (const char* p = text; *p; ++p) put_text_char(static_cast<uint8_t>(*p));
         return;
     }
     for (const char* p = text; *p; ++p) put_graphics_char(static_cast<uint8_t>(*p));
@@ -218,6 +248,10 @@ void idle() {
     g_backend->idle();
 }
 
+const char* text_screen() {
+    return g_text;
+}
+
 bool quit_requested() {
     return g_interrupted || g_backend->quit_requested();
 }
@@ -232,6 +266,7 @@ void reset_machine() {
     g_end_of_interrupts = 0;
     std::memset(g_vectors, 0, sizeof g_vectors);
     g_text_row = g_text_column = 0;
+    clear_text_screen();
     g_interrupted = 0;
 }
 

@@ -45,6 +45,9 @@ void set_text_position(int row, int column);
 // otherwise on standard output.
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void console_write(const char* text);
+// The 80 x 25 characters of the text screen (mode 3), row by row: what console
+// output wrote there since the mode was last set. Blanks elsewhere.
+const char* text_screen();
 
 // The ROM 8 x 8 character set: 128 glyphs of 8 bytes, top row first, bit 7 leftmost.
 const uint8_t* rom_font();

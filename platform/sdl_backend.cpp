@@ -225,7 +225,7 @@ class SdlWindow final : public Backend {
                 quit_ = true;
                 return;
             }
-            SDL_ShowWindow(window_);
+            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) SDL_ShowWindow(window_);
             pending_ = false;
             paced_ = false;
             converted_ = false;
@@ -235,11 +235,59 @@ class SdlWindow final : public Backend {
         } else {
             if (pending_) show();
             playing_ = false;
-            close_video();
+            // The window stays for the result screen unless it was closed.
+            if (quit_ || ::pc::quit_requested()) close_video();
         }
     }
 
     bool quit_requested() override { return quit_; }
+
+    // The text screen with the result and our line, until Space (true: play
+    // again) or Esc, the window closed or Ctrl+C (false). The window closes
+    // unless the game is played again.
+    bool result_screen() {
+        if (!window_ || quit_ || ::pc::quit_requested()) {
+            close_video();
+            return false;
+        }
+        ui_->focus_lost(); // keys held at the end are not held in the next game
+        ui_->take(false);
+        const cellduel::window::RgbPicture text =
+            cellduel::window::render_text_screen(text_screen(), 3, "Space plays again, Esc quits.");
+        bool again = false, done = false;
+        show_rgb(text);
+        while (!done && !quit_ && !::pc::quit_requested()) {
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event, kIdleWaitMs)) continue;
+            switch (event.type) {
+            case SDL_QUIT:
+                done = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+                show_rgb(text); // resized, exposed: drawn again
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.repeat) break;
+                if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) again = done = true;
+                if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) done = true;
+                if (event.key.keysym.scancode == SDL_SCANCODE_F11) toggle_fullscreen();
+                show_rgb(text);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!again) {
+            close_video();
+            return false;
+        }
+        // The next game starts as a fresh run would: its title, a new start tick.
+        converted_ = false;
+        redraw_ = true;
+        paced_ = false;
+        return true;
+    }
 
   private:
     // Window rows per game row at `scale`.
@@ -603,6 +651,55 @@ class SdlWindow final : public Backend {
             std::memcpy(reinterpret_cast<uint8_t*>(out + from) + r * pitch, out + from, bytes);
     }
 
+    // Shows a picture of the window's own (the result screen), whole-number
+    // scaled and centred on black.
+    void show_rgb(const cellduel::window::RgbPicture& picture) {
+        int out_w = 0, out_h = 0;
+        SDL_Surface* surface = renderer_ ? nullptr : window_surface();
+        if (renderer_) {
+            if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+        } else if (surface) {
+            out_w = surface->w;
+            out_h = surface->h;
+        } else {
+            return;
+        }
+        int scale = std::min(out_w / picture.width, out_h / picture.height);
+        if (scale < 1) scale = 1;
+        const SDL_Rect dest{(out_w - picture.width * scale) / 2,
+                            (out_h - picture.height * scale) / 2, picture.width * scale,
+                            picture.height * scale};
+        if (renderer_) {
+            SDL_Texture* texture =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  picture.width, picture.height);
+            if (!texture) return;
+            std::vector<uint32_t> argb(picture.pixels.size());
+            for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | picture.pixels[i];
+            SDL_UpdateTexture(texture, nullptr, argb.data(), picture.width * 4);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, texture, nullptr, &dest);
+            SDL_RenderPresent(renderer_);
+            SDL_DestroyTexture(texture);
+            return;
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        SDL_FillRect(surface, nullptr, 0);
+        for (int y = std::max(0, dest.y); y < std::min(out_h, dest.y + dest.h); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                    static_cast<size_t>(y) * surface->pitch);
+            const uint32_t* source =
+                picture.pixels.data() + static_cast<size_t>((y - dest.y) / scale) * picture.width;
+            for (int x = std::max(0, dest.x); x < std::min(out_w, dest.x + dest.w); ++x)
+                row[x] = 0xFF000000u | source[(x - dest.x) / scale];
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+        redraw_ = true; // the game's picture is drawn whole next time
+    }
+
     // Handles what has queued up; true when there was anything.
     bool pump_events() {
         if (!window_) return false;
@@ -750,6 +847,10 @@ class SdlWindow final : public Backend {
 SdlWindow g_window;
 
 } // namespace
+
+bool window_result_screen() {
+    return g_window.result_screen();
+}
 
 bool start_window(const WindowConfig& config, std::string& error) {
     if (!g_window.start(config, error)) return false;

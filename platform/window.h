@@ -28,4 +28,9 @@ struct WindowConfig {
 // window makes quit_requested() true from then on.
 bool start_window(const WindowConfig& config, std::string& error);
 
+// After a game: the text screen with the game's result lines and our own
+// line (Space plays again, Esc quits). True when the player asked for another
+// game; false (the window closed) otherwise, or when the window was closed.
+bool window_result_screen();
+
 } // namespace pc

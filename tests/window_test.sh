@@ -177,10 +177,36 @@ press space
 arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
 pass "space leaves the title for the arena"
 
-await_exit 30
-[[ $status -eq 0 ]] || fail "the game ended with status $status"
+# The time runs out: the window shows the text screen with the result lines
+# ("W" of "Winner" at its top-left corner, light grey) and stdout has them.
+result_shown() {
+    local size w h k
+    size=$(xwin window-size "$wid") || return 1
+    w=${size% *} h=${size#* }
+    k=$((w / 640 < h / 400 ? w / 640 : h / 400))
+    ((k < 1)) && k=1
+    [[ $(xwin window "$wid" "$(((w - 640 * k) / 2)),$(((h - 400 * k) / 2))") == *" 170 170 170" ]]
+}
+tries=300 poll result_shown || fail "no result screen in the window after the time ran out"
 result_lines_ok || fail "the result lines are wrong: $(cat "$run/out")"
-pass "the time runs out: \"$(tr '\n' ' ' <"$run/out")\", status 0"
+pass "the time runs out: the window shows the result, stdout \"$(tr '\n' ' ' <"$run/out")\""
+
+# Space plays again: the title as a fresh start shows it; then Esc during play
+# brings the result screen back, and Esc there quits.
+press space
+await_screenshot title_shown >/dev/null || fail "Space on the result screen showed no title"
+pass "Space on the result screen starts a new game at its title"
+press space
+await_screenshot background_shown >/dev/null || fail "the second game's arena never appeared"
+hold Escape # held for some frames: a key that goes down and up between two is missed
+sleep 0.2
+release Escape
+tries=100 poll result_shown || fail "Esc during play showed no result screen"
+press Escape
+await_exit 10
+[[ $status -eq 0 ]] || fail "Esc on the result screen ended with status $status"
+[[ $(grep -o 'Winner : [123]' "$run/out" | wc -l) -eq 2 ]] || fail "two games, but stdout has: $(cat "$run/out")"
+pass "Esc ends the second game at its result screen, Esc there quits: status 0, two results"
 
 # --- The window closed at the title: no game, status 0 -----------------------
 start_game 3
@@ -327,12 +353,18 @@ done
     fail "colour 1 of the screenshots does not pulse with --calm: the machine's DAC changed"
 pass "with --calm the screenshots keep the game's pulsing colour 1 ($(green_of_1 "$first"), $(green_of_1 "$second"))"
 
-# Player 1 drops a trail (Enter, held for a few frames: a key that goes down
-# and up between two frames is not seen), and the game is paused at once (P).
+# Player 1 goes to the arena's top-left corner (J and Up, some 2 s: away from
+# where "Paused" shows), drops its three trails (Enter held), and the game is
+# paused (P) while it is held, before the generations wear the trails away.
+hold j
+hold Up
+sleep 2.4
+release Up
+release j
 hold Return
-sleep 0.15
-release Return
+sleep 0.06
 press p
+release Return
 sleep 0.5
 paused=$(screenshot) || exit 1
 sleep 2.5
