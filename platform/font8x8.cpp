@@ -13,7 +13,7 @@
 // set 8 pixels apart (the two captions), never touch: g j p q y fold their
 // tails into rows 5 and 6 with a shorter bowl, the comma and semicolon end on
 // row 6, and the low line runs along row 6. Codes 0..31 and 127 are blank.
-#include "pc.h"
+#include "machine.h"
 
 #include <array>
 #include <cstddef>

@@ -2,18 +2,16 @@
 // turns key events into the bytes of a PC keyboard (scan code set 1) and keeps
 // the BIOS tick count from a monotonic clock. The only file that sees SDL.
 //
-// What the window shows follows the game's hand-offs. A present leaves its
-// picture pending; the game then draws its bars, markers and time onto the
-// screen and cycles colours in the DAC. The picture is shown, with all of that,
-// at the next hand-off: the next present, the start of the next frame or the
-// title's idle poll. So each present's picture reaches the window once, each
-// in its own slot of 1/fps seconds, and a detonation's eight discs are eight
-// pictures.
+// What the window shows follows the game's hand-offs, which the window
+// runner passes on as syncs. A present leaves its picture pending; the game
+// then draws its bars, markers and time onto the screen and cycles colours in
+// the DAC. The picture is shown, with all of that, at the next sync: the next
+// present, the start of the next frame or the title's idle poll. So each
+// present's picture reaches the window once, each in its own slot of 1/fps
+// seconds, and a detonation's eight discs are eight pictures.
 #include "window.h"
 
-#include "backend.h"
 #include "data_files.h"
-#include "pc.h"
 #include "png_file.h"
 #include "sdl_ui.h"
 
@@ -38,7 +36,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPictureHeightAspect = 240; // 200 rows on a 4:3 monitor, in square pixels
 // How long an idle poll (the title's wait) sleeps at most. Key presses and
 // window events end the sleep at once; only Ctrl+C waits out the rest.
 constexpr int kIdleWaitMs = 50;
@@ -71,10 +68,10 @@ uint64_t ticks_since_midnight() {
 
 // The window's icon: our own picture, found where the pictures are. A missing
 // icon only leaves the desktop's default one.
-void set_window_icon(SDL_Window* window) {
+void set_window_icon(SDL_Window* window, const std::string& data_dir) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    const std::string path = find_data_file("cellduel.png");
+    const std::string path = find_data_file(data_dir, "cellduel.png");
     if (!png_image_begin_read_from_file(&image, path.c_str())) return;
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
@@ -163,8 +160,12 @@ void map_nearest(int in, int out, int* first) {
     first[in] = out;
 }
 
-class SdlWindow final : public Backend {
+class SdlWindow final : public Window {
   public:
+    ~SdlWindow() override {
+        if (window_) close_video();
+    }
+
     bool start(const WindowConfig& config, std::string& error) {
         config_ = config;
         ui_ = std::make_unique<WindowUi>(config.ui);
@@ -182,81 +183,60 @@ class SdlWindow final : public Backend {
                                      ticks_in(static_cast<uint64_t>(elapsed.count())));
     }
 
-    void present_begin() override {
-        if (pending_) show();
-        pump_events();
-        deliver_keys(false);
-    }
-
-    void present_end() override { pending_ = true; }
-
-    void frame_boundary() override {
-        at_title_ = false;
-        playing_ = window_ != nullptr;
-        if (pending_) show();
-        pump_events();
-        if (ui_->paused()) pause();
-        deliver_keys(true);
-    }
-
-    void idle() override {
-        at_title_ = true;
-        if (!window_) {
-            SDL_Delay(kIdleWaitMs);
-            return;
-        }
-        // A DAC or screen change without a present shows while idling too.
-        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_) show();
-        if (!pump_events()) {
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
-                handle(event);
-                pump_events();
-            }
-        }
-        deliver_keys(true);
-    }
-
-    void video_mode_changed(int mode) override {
-        if (mode == 0x13) {
-            std::string error;
-            if (!window_ && !open_video(error)) {
-                std::fprintf(stderr, "cellduel: cannot open a window: %s\n", error.c_str());
-                quit_ = true;
-                return;
-            }
-            if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) SDL_ShowWindow(window_);
-            pending_ = false;
-            paced_ = false;
-            converted_ = false;
-            convert();
-            render();
-            pump_events();
-        } else {
+    void sync(const Machine& machine, SyncPoint point, std::vector<uint8_t>& bytes) override {
+        machine_ = &machine;
+        bytes_ = &bytes;
+        if (machine.video_mode == 0x13 && !shown_mode_) show_window();
+        switch (point) {
+        case SyncPoint::present_begin:
+        case SyncPoint::frame_start:
             if (pending_) show();
-            playing_ = false;
-            // The window stays for the result screen unless it was closed.
-            if (quit_ || ::pc::quit_requested()) close_video();
+            pump_events();
+            if (point == SyncPoint::frame_start && ui_->paused()) pause();
+            deliver_keys(point == SyncPoint::frame_start);
+            break;
+        case SyncPoint::present_end:
+            pending_ = true;
+            break;
+        case SyncPoint::idle:
+            idle();
+            deliver_keys(true);
+            break;
         }
+        machine_ = nullptr;
+        bytes_ = nullptr;
     }
 
-    bool quit_requested() override { return quit_; }
+    void close(const Machine& machine) override {
+        machine_ = &machine;
+        if (pending_) show();
+        machine_ = nullptr;
+        if (window_) close_video();
+    }
+
+    bool quit_requested() const override { return quit_; }
+
+    void set_view(const GameView& view) override {
+        const bool was_playing = view_.playing;
+        view_ = view;
+        if (was_playing && !view.playing) ui_->set_paused(false);
+    }
 
     // The text screen with the result and our line, until Space (true: play
-    // again) or Esc, the window closed or Ctrl+C (false). The window closes
-    // unless the game is played again.
-    bool result_screen() {
-        if (!window_ || quit_ || ::pc::quit_requested()) {
-            close_video();
+    // again) or Esc, the window closed or a stop signal (false). The window
+    // closes unless the game is played again.
+    bool result_screen(const Machine& machine) override {
+        if (!window_ || quit_ || stop_signalled()) {
+            close(machine);
             return false;
         }
         ui_->focus_lost(); // keys held at the end are not held in the next game
         ui_->take(false);
-        const cellduel::window::RgbPicture text =
-            cellduel::window::render_text_screen(text_screen(), 3, "Space plays again, Esc quits.");
+        const cellduel::window::RgbPicture text = cellduel::window::render_text_screen(
+            machine.text_screen, 3, "Space plays again, Esc quits.");
         bool again = false, done = false;
         show_rgb(text);
-        while (!done && !quit_ && !::pc::quit_requested()) {
+        while (!done && !quit_ && !stop_signalled()) {
             SDL_Event event;
             if (!SDL_WaitEventTimeout(&event, kIdleWaitMs)) continue;
             switch (event.type) {
@@ -265,6 +245,7 @@ class SdlWindow final : public Backend {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_->focus_lost();
                 show_rgb(text); // resized, exposed: drawn again
                 break;
             case SDL_KEYDOWN:
@@ -279,13 +260,13 @@ class SdlWindow final : public Backend {
             }
         }
         if (!again) {
-            close_video();
+            close(machine);
             return false;
         }
         // The next game starts as a fresh run would: its title, a new start tick.
+        shown_mode_ = false;
         converted_ = false;
         redraw_ = true;
-        paced_ = false;
         return true;
     }
 
@@ -297,7 +278,8 @@ class SdlWindow final : public Backend {
 
     // The keyboard bytes of this hand-off, through the player's settings.
     void deliver_keys(bool frame_start) {
-        for (uint8_t byte : ui_->take(frame_start)) raise_keyboard_interrupt(byte);
+        const std::vector<uint8_t> keys = ui_->take(frame_start);
+        if (bytes_) bytes_->insert(bytes_->end(), keys.begin(), keys.end());
     }
 
     // Paused: the picture stays with "Paused" over it and the clock stands
@@ -305,7 +287,7 @@ class SdlWindow final : public Backend {
     void pause() {
         const auto began = Clock::now();
         show_now();
-        while (ui_->paused() && !quit_ && !interrupted()) {
+        while (ui_->paused() && !quit_ && !stop_signalled()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handle(event);
             pump_events();
@@ -316,8 +298,41 @@ class SdlWindow final : public Backend {
         paced_ = false;
         show_now();
     }
+    void idle() {
+        if (!window_) {
+            SDL_Delay(kIdleWaitMs);
+            return;
+        }
+        // A DAC or screen change without a present shows while idling too.
+        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_) show();
+        if (!pump_events()) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
+                handle(event);
+                pump_events();
+            }
+        }
+    }
 
-    static bool interrupted() { return ::pc::quit_requested(); }
+    // The machine has set mode 0x13: the window appears, black until the first present.
+    void show_window() {
+        shown_mode_ = true;
+        if (!window_) {
+            std::string error;
+            if (!open_video(error)) {
+                std::fprintf(stderr, "cellduel: cannot open a window: %s\n", error.c_str());
+                quit_ = true;
+                return;
+            }
+        }
+        if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) SDL_ShowWindow(window_);
+        pending_ = false;
+        paced_ = false;
+        converted_ = false;
+        convert();
+        render();
+        pump_events();
+    }
 
     // The window's size in window coordinates: the largest whole multiple of the
     // picture that fits in 80 % of the desktop, 3 when the desktop is not known
@@ -348,7 +363,7 @@ class SdlWindow final : public Backend {
     }
 
     bool open_video(std::string& error) {
-        // Ctrl+C is the platform's business (catch_interrupt_signal), not SDL's.
+        // Ctrl+C is the runner's business (catch_stop_signals), not SDL's.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0"); // the pace is ours
@@ -384,7 +399,7 @@ class SdlWindow final : public Backend {
             return false;
         }
         SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
-        set_window_icon(window_);
+        set_window_icon(window_, config_.data_dir);
         if (!choose_drawing()) {
             error = SDL_GetError();
             close_video();
@@ -445,8 +460,7 @@ class SdlWindow final : public Backend {
     }
 
     void close_video() {
-        ui_.reset(); // its pads go with the subsystems
-        ui_ = std::make_unique<WindowUi>(config_.ui);
+        ui_ = std::make_unique<WindowUi>(config_.ui); // its pads go with the subsystems
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -472,14 +486,7 @@ class SdlWindow final : public Backend {
     void show_now() {
         if (!window_) return;
         const bool changed = convert();
-        if (changed || redraw_ || ui_->key_test() || showing_ui_ || ui_->overlays(view())) render();
-    }
-
-    GameView view() const {
-        GameView v;
-        if (playing_ && config_.view) v = config_.view();
-        v.playing = v.playing && playing_;
-        return v;
+        if (changed || redraw_ || ui_->key_test() || showing_ui_ || ui_->overlays(view_)) render();
     }
 
     // Waits for this picture's slot: one slot of 1/fps after the last one. A
@@ -503,20 +510,20 @@ class SdlWindow final : public Backend {
     }
 
     bool screen_changed() const {
-        return !converted_ || port_in(0x3C6) != shown_mask_ ||
-               std::memcmp(shown_screen_, screen_memory(), sizeof shown_screen_) != 0 ||
-               std::memcmp(shown_dac_, dac_memory(), sizeof shown_dac_) != 0;
+        return !converted_ || machine_->pixel_mask != shown_mask_ ||
+               std::memcmp(shown_screen_, machine_->screen, sizeof shown_screen_) != 0 ||
+               std::memcmp(shown_dac_, machine_->dac, sizeof shown_dac_) != 0;
     }
 
     // Brings picture_ up to date with the screen and the DAC, noting in
     // changed_ the columns of each row whose colour changed. False when no
     // pixel's colour changed (a DAC entry that no pixel uses, say).
     bool convert() {
-        if (!screen_changed()) return false;
+        if (!machine_ || !screen_changed()) return false;
         const bool first = !converted_;
-        std::memcpy(shown_screen_, screen_memory(), sizeof shown_screen_);
-        std::memcpy(shown_dac_, dac_memory(), sizeof shown_dac_);
-        shown_mask_ = port_in(0x3C6);
+        std::memcpy(shown_screen_, machine_->screen, sizeof shown_screen_);
+        std::memcpy(shown_dac_, machine_->dac, sizeof shown_dac_);
+        shown_mask_ = machine_->pixel_mask;
         converted_ = true;
 
         uint8_t shown[kDacBytes], rgb[kDacBytes];
@@ -551,15 +558,14 @@ class SdlWindow final : public Backend {
 
     void render() {
         // With the key test or overlays the window shows composed_, drawn whole.
-        const GameView v = view();
-        const bool ui = ui_->key_test() || ui_->overlays(v);
+        const bool ui = ui_->key_test() || ui_->overlays(view_);
         if (ui) {
             if (ui_->key_test()) {
                 const cellduel::window::RgbPicture keys = ui_->key_test_picture();
                 for (int i = 0; i < kScreenBytes; ++i) composed_[i] = 0xFF000000u | keys.pixels[i];
             } else {
                 std::memcpy(composed_, picture_, sizeof composed_);
-                ui_->draw_overlays(composed_, v);
+                ui_->draw_overlays(composed_, view_);
             }
         }
         if (ui || showing_ui_) {
@@ -716,7 +722,8 @@ class SdlWindow final : public Backend {
     const uint32_t* shown_picture() const { return showing_ui_ ? composed_ : picture_; }
 
     void handle(const SDL_Event& event) {
-        if (ui_->handle(event, at_title_, playing_)) {
+        const bool at_title = machine_ && machine_->video_mode == 0x13 && !view_.playing;
+        if (ui_->handle(event, at_title, view_.playing)) {
             if (event.type == SDL_KEYDOWN) {
                 converted_ = false; // a window key may have changed the colours
                 redraw_ = true;
@@ -837,25 +844,23 @@ class SdlWindow final : public Backend {
     Clock::time_point deadline_;
 
     bool quit_ = false;
+    bool shown_mode_ = false; // the machine's mode 0x13 has been seen
     std::unique_ptr<WindowUi> ui_;
-    bool at_title_ = false; // the last hand-off was the title's idle poll
-    bool playing_ = false;  // frames of play have begun
+    GameView view_;
     Clock::duration paused_for_{};
     int next_screenshot_ = 1;
-};
 
-SdlWindow g_window;
+    // During a sync: the machine shown and where key bytes go.
+    const Machine* machine_ = nullptr;
+    std::vector<uint8_t>* bytes_ = nullptr;
+};
 
 } // namespace
 
-bool window_result_screen() {
-    return g_window.result_screen();
-}
-
-bool start_window(const WindowConfig& config, std::string& error) {
-    if (!g_window.start(config, error)) return false;
-    install_backend(&g_window);
-    return true;
+std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error) {
+    auto window = std::make_unique<SdlWindow>();
+    if (!window->start(config, error)) return nullptr;
+    return window;
 }
 
 } // namespace pc

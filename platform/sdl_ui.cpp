@@ -1,6 +1,6 @@
 #include "sdl_ui.h"
 
-#include "pc.h"
+#include "machine.h"
 
 #include <SDL.h>
 

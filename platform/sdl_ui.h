@@ -10,6 +10,7 @@
 #include "input_mapper.h"
 #include "overlay.h"
 #include "settings.h"
+#include "window.h"
 
 #include <cstdint>
 #include <map>
@@ -20,18 +21,6 @@
 union SDL_Event;
 
 namespace pc {
-
-// What the overlays need to know of the game, filled in by the runner.
-struct GameView {
-    bool playing = false; // between the title and the result
-    int cursor_x[2] = {}, cursor_y[2] = {};
-    unsigned tally[2] = {}; // cells the last generation gave players 1 and 2
-};
-
-struct UiOptions {
-    cellduel::window::Settings settings = cellduel::window::default_settings();
-    std::string pad_mappings; // a gamecontrollerdb.txt to add, if it exists
-};
 
 // Where SDL keeps a program's settings here (for cellduel.ini when neither
 // XDG_CONFIG_HOME nor HOME is set), with a trailing separator; empty if none.

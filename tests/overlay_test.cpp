@@ -1,7 +1,7 @@
 #include "overlay.h"
 
 #include "display.h"
-#include "pc.h"
+#include "machine.h"
 
 #include <gtest/gtest.h>
 

@@ -376,10 +376,11 @@ pass "pause: for 2.5 s nothing moves and the time stands at the same second"
 (($(xwin differ "$still" "$wid") > 100)) || fail "the window does not show \"Paused\""
 pass "pause: the window shows \"Paused\" over the picture"
 
-# A cell of player 1 outside the "Paused" box: the window shows it in the
+# A cell of player 1 (in the arena or just outside it, where trails land too)
+# away from the "Paused" box: the window shows it in the
 # calm colour (0, 47, 5 of the DAC), whatever the screenshot's palette says.
-cell=$(xwin find "$still" 1 90,30,229,169 | awk -F, '$1 < 104 || $1 > 215 || $2 < 80 || $2 > 121' |
-    head -n 1)
+cells=$(xwin find "$still" 1 84,24,235,175)
+cell=$(awk -F, '$1 < 104 || $1 > 215 || $2 < 80 || $2 > 121' <<<"$cells" | head -n 1)
 [[ -n "$cell" ]] || fail "no cell of player 1 in the arena to look at"
 shown=$(xwin picture "$wid" "$cell")
 [[ ${shown#* } == "0 190 20" ]] || fail "a cell of player 1 shows as $shown, not the calm (0 190 20)"

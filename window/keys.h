@@ -6,6 +6,8 @@
 // the key right of Q on every layout, and "Left" the grey arrow, not keypad 4.
 #pragma once
 
+#include "bindings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,11 +32,12 @@ enum class Action : uint8_t { left, right, up, down, step, use };
 inline constexpr int kActionCount = 6;
 inline constexpr int kPlayerCount = 2;
 
-// The scan codes the game reads for each player's actions.
-inline constexpr uint8_t kGameKeys[kPlayerCount][kActionCount] = {{75, 77, 72, 80, 76, 28},
-                                                                  {30, 32, 17, 45, 31, 29}};
-inline constexpr uint8_t kEscapeCode = 1;
-inline constexpr uint8_t kSpaceCode = 57;
+// The scan codes the game reads for each player's actions: the bindings.
+inline constexpr uint8_t kGameKeys[kPlayerCount][kActionCount] = {
+    {kPlayerKeys[0].left, kPlayerKeys[0].right, kPlayerKeys[0].up, kPlayerKeys[0].down,
+     kPlayerKeys[0].step, kPlayerKeys[0].use},
+    {kPlayerKeys[1].left, kPlayerKeys[1].right, kPlayerKeys[1].up, kPlayerKeys[1].down,
+     kPlayerKeys[1].step, kPlayerKeys[1].use}};
 
 // "left", "right", "up", "down", "step", "use".
 std::string_view action_name(Action action);

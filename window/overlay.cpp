@@ -1,6 +1,6 @@
 #include "overlay.h"
 
-#include "pc.h"
+#include "machine.h"
 
 #include <algorithm>
 #include <cstdio>
