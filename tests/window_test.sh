@@ -168,6 +168,29 @@ first=$(grep -m 1 '^cellduel: saved ' "$run/err")
 result=$(xwin compare "$title" "$wid") || fail "title in the window: $result"
 pass "title: the picture and its palette, in the window at $result"
 
+# F1 on the title: the window shows the key test instead (the machine's
+# screen, in the screenshots, stays the title); a held key lights its row;
+# Space there does not start the game; F1 again brings the title back.
+press F1
+sleep 0.3
+(($(xwin differ "$title" "$wid") > 10000)) || fail "F1 on the title showed no key test"
+# Player 2's "right" row (D) has its lamp at (200, 90) of the key test.
+lamp() { xwin picture "$wid" 200,90 | cut -d' ' -f2-; }
+dark=$(lamp)
+hold d
+sleep 0.3
+lit=$(lamp)
+release d
+[[ "$lit" != "$dark" && "$lit" == "255 48 48" ]] || fail "holding D lit no lamp: $dark, then $lit"
+press space
+sleep 0.3
+shot=$(screenshot) || exit 1
+title_shown "$shot" >/dev/null || fail "Space during the key test left the title"
+press F1
+sleep 0.3
+result=$(xwin compare "$title" "$wid") || fail "F1 did not bring the title back: $result"
+pass "F1 on the title shows the key test, D lights player 2's right ($dark -> $lit), F1 again the title"
+
 # Space: the arena background appears (the screen away from the arena, the
 # status panel and the time is the background picture's).
 background_shown() {
