@@ -4,6 +4,7 @@
 #include "game.h"
 #include "machine.h"
 #include "options.h"
+#include "outputs.h"
 #include "runner.h"
 #include "script.h"
 #include "trace.h"
@@ -23,22 +24,20 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::FILE* trace_file = nullptr;
+cellduel::Outputs* outputs = nullptr;
+bool tracing = false;
 uint64_t frames_played = 0;
 
 void on_frame(const cellduel::Game& game) {
     frames_played = game.frame;
-    if (trace_file) {
-        const std::string line = cellduel::trace_line(game);
-        std::fputs(line.c_str(), trace_file);
-        std::fputc('\n', trace_file);
-    }
+    if (tracing) outputs->trace(cellduel::trace_line(game));
 }
 
 // The pictures the game opens, read once before it starts; what cannot be
@@ -72,7 +71,12 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
             status = fail(path, "script larger than 64 MiB", 2);
             return false;
         }
-        text.append(buffer, static_cast<size_t>(in.gcount()));
+        try {
+            text.append(buffer, static_cast<size_t>(in.gcount()));
+        } catch (const std::bad_alloc&) {
+            status = fail(path, "script too large to hold in memory", 2);
+            return false;
+        }
     }
     if (in.bad()) { // e.g. a directory
         status = fail(path, std::strerror(errno ? errno : EIO), 2);
@@ -80,12 +84,26 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
     }
     int line = 0;
     std::string error;
-    if (!pc::parse_script(text, script, line, error)) {
+    bool parsed = false;
+    try {
+        parsed = pc::parse_script(text, script, line, error);
+    } catch (const std::bad_alloc&) {
+        status = fail(path, "script too large to hold in memory", 2);
+        return false;
+    }
+    if (!parsed) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, error.c_str());
         status = 2;
         return false;
     }
     return true;
+}
+
+// The program's name as a command that works from here: as typed when it has
+// a directory in it, else found on the PATH.
+std::string command_name(const char* argv0) {
+    const std::string name = argv0 ? argv0 : "";
+    return name.find('/') == std::string::npos ? "cellduel" : name;
 }
 
 #ifdef CELLDUEL_HAVE_WINDOW
@@ -116,9 +134,7 @@ pc::UiOptions window_settings(const cellduel::Options& options) {
 }
 #endif
 
-} // namespace
-
-int main(int argc, char** argv) {
+int play(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     cellduel::Options options;
     std::string error;
@@ -127,23 +143,19 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(cellduel::usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("cellduel %s\n", CELLDUEL_VERSION);
-        return 0;
+    if (options.help || options.version) {
+        if (options.help)
+            std::fputs(cellduel::usage_text().c_str(), stdout);
+        else
+            std::printf("cellduel %s\n", CELLDUEL_VERSION);
+        return cellduel::finish_stdout() ? 0 : 1;
     }
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
-    if (!options.dump.empty() && !cellduel::check_writable(options.dump, error))
-        return fail(options.dump, error, 2);
-    if (!options.trace.empty()) {
-        trace_file = std::fopen(options.trace.c_str(), "w");
-        if (!trace_file) return fail(options.trace, std::strerror(errno), 2);
-    }
+    cellduel::Outputs planned;
+    if (!planned.plan(options.trace, options.dump, {{"--script", options.script}})) return 2;
+    outputs = &planned;
 
     cellduel::GameConfig config;
     config.time_limit = options.time_limit;
@@ -157,6 +169,8 @@ int main(int argc, char** argv) {
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
         cellduel::ScriptHost host(script);
+        planned.begin();
+        tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
         cellduel::run_game(*game, config, host, on_frame, console);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -173,14 +187,16 @@ int main(int argc, char** argv) {
         if (!window) {
             std::fprintf(stderr,
                          "cellduel: cannot open a window (%s).\n"
-                         "Run 'cellduel --headless' to play a scripted game without one.\n",
-                         error.c_str());
+                         "Run '%s --headless' to play a scripted game without one.\n",
+                         error.c_str(), command_name(argv[0]).c_str());
             return 1;
         }
         config.virtual_clock = false;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
         cellduel::WindowHost host(*window);
+        planned.begin();
+        tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
             cellduel::run_game(*game, config, host, on_frame, console);
@@ -197,7 +213,8 @@ int main(int argc, char** argv) {
         window->close(game->pc);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 #else
-        std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
+        std::fprintf(stderr, "cellduel: built without a window; run '%s --headless'\n",
+                     command_name(argv[0]).c_str());
         return 1;
 #endif
     }
@@ -205,15 +222,23 @@ int main(int argc, char** argv) {
 
     // The result ends without a line end; a terminal gets one so the prompt starts afresh.
     if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
-    std::fflush(stdout);
-
-    if (trace_file && (std::ferror(trace_file) | std::fclose(trace_file)) != 0)
-        status = fail(options.trace, std::strerror(errno ? errno : EIO), 1);
-    if (!options.dump.empty() && status == 0 && !cellduel::write_dump(*game, options.dump, error))
-        status = fail(options.dump, error, 1);
+    tracing = false;
+    status = planned.finish(status, game->frame_buffer, game->pc.dac);
     if (options.timedemo)
         std::fprintf(stderr, "timedemo: %llu frames, %.3f seconds, %.0f frames a second\n",
                      static_cast<unsigned long long>(frames_played), seconds,
                      seconds > 0 ? static_cast<double>(frames_played) / seconds : 0.0);
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    cellduel::guard_standard_streams();
+    try {
+        return play(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("cellduel: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -110,6 +111,34 @@ bool display_in_sight() {
 #else
     return true;
 #endif
+}
+
+// An X error is reported to a handler that, by default, ends the program with
+// status 1. When the window closes, the server may still answer a request for
+// a window that is already gone (BadWindow), and closing would then fail; the
+// window's own calls check their results. So X errors are let pass. SDL loads
+// the X library itself, and its handler passes errors on to the one it found
+// installed: ours, set in the same library (kept loaded) before each start.
+int let_x_error_pass(void*, void*) {
+    return 0;
+}
+
+void keep_x_errors_from_ending_the_program() {
+    static void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!x11) return;
+    using ErrorHandler = int (*)(void*, void*);
+    using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+    if (auto set = reinterpret_cast<SetErrorHandler>(::dlsym(x11, "XSetErrorHandler")))
+        set(let_x_error_pass);
+}
+
+// The X display named in DISPLAY when it is the only one in sight (no Wayland
+// display, no driver chosen by hand), else null.
+const char* x_display_only() {
+    if (video_driver_forced()) return nullptr;
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const char* display = SDL_getenv("DISPLAY");
+    return display && *display && !(wayland && *wayland) ? display : nullptr;
 }
 
 // True when the machine shows no graphics device at all (Linux: no DRM
@@ -374,8 +403,15 @@ class SdlWindow final : public Window {
             error = "no display: DISPLAY and WAYLAND_DISPLAY are not set";
             return false;
         }
+        // With only an X display in sight, only X is tried: a failure then names
+        // that display, and no other driver's probe prints its own complaint.
+        const char* x_display = x_display_only();
+        std::string x_name = x_display ? x_display : "";
+        if (x_display) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        if (x_display || video_driver_forced()) keep_x_errors_from_ending_the_program();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = SDL_GetError();
+            error = x_display ? "no X server answers at DISPLAY=" + x_name
+                              : std::string(SDL_GetError());
             return false;
         }
         ui_->start();

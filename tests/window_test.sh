@@ -82,12 +82,25 @@ window_of_game() {
     [[ -n "$wid" ]] && xwin window-size "$wid" >/dev/null 2>&1
 }
 
+# On a machine under heavy load the X server now and then refuses a client at
+# the door; a game that ends at once saying it cannot open a window is started
+# again, twice at most (a game that never opens one still fails the test).
 start_game() {
-    run=$(mktemp -d "$work/run.XXXX")
-    (cd "$run" && exec "$bin" "$@" --data-dir "$data" >"$run/out" 2>"$run/err") &
-    game_pid=$!
-    poll window_of_game || fail "no cellduel window appeared for: cellduel $*"
-    xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+    local attempt
+    for attempt in 1 2 3; do
+        run=$(mktemp -d "$work/run.XXXX")
+        (cd "$run" && exec "$bin" "$@" --data-dir "$data" >"$run/out" 2>"$run/err") &
+        game_pid=$!
+        if poll window_of_game; then
+            xdotool windowfocus --sync "$wid" || fail "cannot focus the window"
+            return 0
+        fi
+        kill -0 "$game_pid" 2>/dev/null && break
+        wait "$game_pid"
+        game_pid=""
+        grep -q '^cellduel: cannot open a window' "$run/err" || break
+    done
+    fail "no cellduel window appeared for: cellduel $*"
 }
 
 press() { xdotool key --delay 20 "$@"; }
@@ -232,12 +245,16 @@ await_exit 10
 pass "Esc ends the second game at its result screen, Esc there quits: status 0, two results"
 
 # --- The window closed at the title: no game, status 0 -----------------------
-start_game 3
-xwin close "$wid"
-await_exit 10
-[[ $status -eq 0 ]] || fail "closed at the title, the game ended with status $status"
-[[ ! -s "$run/out" ]] || fail "closed at the title, the game printed: $(cat "$run/out")"
-pass "closing the window at the title ends with status 0"
+# Several times over: on a busy machine the X server may still be answering
+# for a window that is gone while the game closes its display.
+for attempt in 1 2 3 4 5 6; do
+    start_game 3
+    xwin close "$wid"
+    await_exit 10
+    [[ $status -eq 0 ]] || fail "closed at the title (try $attempt), the game ended with status $status"
+    [[ ! -s "$run/out" ]] || fail "closed at the title, the game printed: $(cat "$run/out")"
+done
+pass "closing the window at the title ends with status 0, six times out of six"
 
 # --- Keys during play; then the window closed: the game ends as Escape does --
 start_game 60
