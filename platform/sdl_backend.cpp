@@ -604,7 +604,22 @@ class SdlWindow final : public Window {
                 ui_->draw_overlays(composed_, view_);
             }
         }
-        if (ui || showing_ui_) {
+        if (ui) {
+            // Only the columns that differ from what the window shows are sent.
+            if (!showing_ui_) std::memcpy(composed_shown_, picture_, sizeof composed_shown_);
+            for (int y = 0; y < kScreenHeight; ++y) {
+                const uint32_t* now = composed_ + y * kScreenWidth;
+                const uint32_t* was = composed_shown_ + y * kScreenWidth;
+                int lo = 0, hi = kScreenWidth - 1;
+                while (lo <= hi && now[lo] == was[lo]) ++lo;
+                while (hi >= lo && now[hi] == was[hi]) --hi;
+                if (lo > hi) continue;
+                changed_[y].lo = std::min<int16_t>(changed_[y].lo, static_cast<int16_t>(lo));
+                changed_[y].hi = std::max<int16_t>(changed_[y].hi, static_cast<int16_t>(hi));
+            }
+            std::memcpy(composed_shown_, composed_, sizeof composed_shown_);
+            texture_stale_ = true;
+        } else if (showing_ui_) {
             for (Span& span : changed_) span = Span{0, kScreenWidth - 1};
             texture_stale_ = true;
         }
@@ -869,10 +884,11 @@ class SdlWindow final : public Window {
     uint8_t shown_dac_[kDacBytes] = {};
     uint8_t shown_mask_ = 0xFF;
     bool converted_ = false;
-    uint32_t picture_[kScreenBytes] = {};  // the same in 0xAARRGGBB
-    uint32_t composed_[kScreenBytes] = {}; // picture_ with the overlays, or the key test
-    bool showing_ui_ = false;              // the window shows composed_
-    Span changed_[kScreenHeight];          // what changed in picture_ since it was last drawn
+    uint32_t picture_[kScreenBytes] = {};        // the same in 0xAARRGGBB
+    uint32_t composed_[kScreenBytes] = {};       // picture_ with the overlays, or the key test
+    uint32_t composed_shown_[kScreenBytes] = {}; // what the window last got of composed_
+    bool showing_ui_ = false;                    // the window shows composed_
+    Span changed_[kScreenHeight];                // what changed in picture_ since it was last drawn
 
     bool pending_ = false; // a presented picture waits to be shown
     bool redraw_ = false;  // the window needs all of its picture drawn again
