@@ -435,4 +435,13 @@ xwin close "$wid"
 await_exit 10
 [[ $status -eq 0 ]] || fail "the game ended with status $status"
 
+# --- --aspect: every game row becomes the same whole number of window rows ---
+start_game 60 --aspect
+title=$(await_screenshot title_shown) || fail "--aspect: no title"
+result=$(xwin compare "$title" "$wid" --aspect) || fail "--aspect: $result"
+[[ $result =~ ^scale\ ([0-9]+)\ x\ ([0-9]+)\ same$ ]] || fail "--aspect shows square pixels: $result"
+pass "--aspect: each game pixel is ${BASH_REMATCH[1]} x ${BASH_REMATCH[2]} window pixels, every row alike"
+xwin close "$wid"
+await_exit 10
+
 echo "window test passed"
