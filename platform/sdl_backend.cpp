@@ -266,6 +266,8 @@ class SdlWindow final : public Window {
         status_ = line;
         draw_status_text();
         if (window_ && shown_mode_ && converted_) render();
+    }
+
     void set_view(const GameView& view) override {
         const bool was_playing = view_.playing;
         view_ = view;
