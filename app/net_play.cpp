@@ -71,33 +71,35 @@ void finish_silently(Game& game) {
 // The pace of a network game: each picture in its own slot of 1/35 s, shown by
 // the view at the hand-off after its present (as a window shows it), and a
 // frame's time for a frame that shows none (waiting for the other side). The
-// waits poll the session, so packets are taken in as they come.
+// waits between frames poll the session, so packets are taken in as they come;
+// those inside a frame (a detonation's discs) do not: taking in an input there
+// could roll back the very game that is in the middle of its frame.
 class PacedView : public LiveView {
   public:
     PacedView(LiveView& v, std::function<void()> p, std::function<double()> c)
         : view(v), poll(std::move(p)), clock(std::move(c)), deadline(clock()) {}
     void hand_off(const Game& game, HandOff point) override {
-        if (point == HandOff::present_begin || point == HandOff::frame_start) settle();
+        if (point == HandOff::present_begin || point == HandOff::frame_start) settle(false);
         view.hand_off(game, point);
         if (point == HandOff::present_end) pending = true;
     }
     // Before the next frame: the last picture's slot, or a frame's time when none was shown.
     void between_frames() {
-        if (!settle()) wait_slot();
+        if (!settle(true)) wait_slot(true);
     }
 
   private:
-    bool settle() {
+    bool settle(bool may_poll) {
         if (!pending) return false;
         pending = false;
-        wait_slot();
+        wait_slot(may_poll);
         return true;
     }
-    void wait_slot() {
+    void wait_slot(bool may_poll) {
         deadline += kFrameMs;
         if (clock() > deadline + 250) deadline = clock(); // far behind: start afresh
         while (clock() < deadline) {
-            poll();
+            if (may_poll) poll();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }

@@ -78,6 +78,7 @@ void Session::end(Phase phase, const std::string& reason) {
 }
 
 void Session::poll(uint64_t now_ms) {
+    if (advancing) return; // called from inside a frame: what arrives waits for its end
     if (!started_ms) {
         started_ms = now_ms;
         heard_ms = now_ms;
@@ -347,7 +348,9 @@ bool Session::tick(uint64_t now_ms, uint8_t local_input) {
         ++slow_count;
     } else if (room) {
         engine->set_local_input(next + config.input_delay, local_input);
+        advancing = true;
         engine->advance();
+        advancing = false;
         advanced = true;
     }
     send_inputs(now_ms);
