@@ -109,8 +109,12 @@ void Session::poll(uint64_t now_ms) {
         case TransportEvent::Kind::received: {
             std::optional<Message> message = parse(event.bytes);
             if (!message) {
-                events.push_back(format("ignored a packet that is no cellduel message (%zu bytes)",
-                                        event.bytes.size()));
+                // Said a few times, then counted only.
+                if (++bad_packets <= 3)
+                    events.push_back(format("ignored a packet that is no cellduel message (%zu "
+                                            "bytes)%s",
+                                            event.bytes.size(),
+                                            bad_packets == 3 ? "; more are ignored silently" : ""));
                 break;
             }
             heard_ms = now_ms;

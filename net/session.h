@@ -94,6 +94,8 @@ class Session {
     // Frames found to differ between the two sides (each leads to a repair).
     uint64_t mismatches() const { return mismatch_count; }
     uint64_t slowdowns() const { return slow_count; }
+    // Packets that were no message of ours.
+    uint64_t bad_packets_seen() const { return bad_packets; }
 
   private:
     void handle(const Message& message, uint64_t now_ms);
@@ -141,6 +143,7 @@ class Session {
     bool awaiting_repair = false; // joiner: a difference seen, the host's state not yet here
     bool transport_open = true;
     bool advancing = false; // inside the live frame of tick()
+    uint64_t bad_packets = 0;
 };
 
 // zlib, for the repair's state: compressed bytes, and back (nullopt for bad

@@ -347,6 +347,8 @@ TEST(NetSession, ForeignPacketsAreIgnored) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(duel.sides[i].phase(), Phase::ended) << duel.sides[i].reason();
         EXPECT_EQ(duel.sides[i].repairs(), 0u);
+        EXPECT_GT(duel.sides[i].bad_packets_seen(), 10u);
+        EXPECT_LE(duel.log[i].size(), 3u); // said a few times, not every time
     }
     expect_agreement(duel, 600, 600);
 }
