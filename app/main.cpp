@@ -150,7 +150,7 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
         pc::WindowConfig window_config;
-        window_config.fps = 35;
+        window_config.fps = 0; // the network game keeps the pace, taking in packets as it waits
         window_config.status_line = true;
         window_config.scale = options.scale;
         window_config.fullscreen = options.fullscreen;
