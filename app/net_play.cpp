@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -66,6 +67,48 @@ void finish_silently(Game& game) {
     for (int frames = 0; frames < 4 && step_game(game, host); ++frames) {
     }
 }
+
+// The pace of a network game: each picture in its own slot of 1/35 s, shown by
+// the view at the hand-off after its present (as a window shows it), and a
+// frame's time for a frame that shows none (waiting for the other side). The
+// waits between frames poll the session, so packets are taken in as they come;
+// those inside a frame (a detonation's discs) do not: taking in an input there
+// could roll back the very game that is in the middle of its frame.
+class PacedView : public LiveView {
+  public:
+    PacedView(LiveView& v, std::function<void()> p, std::function<double()> c)
+        : view(v), poll(std::move(p)), clock(std::move(c)), deadline(clock()) {}
+    void hand_off(const Game& game, HandOff point) override {
+        if (point == HandOff::present_begin || point == HandOff::frame_start) settle(false);
+        view.hand_off(game, point);
+        if (point == HandOff::present_end) pending = true;
+    }
+    // Before the next frame: the last picture's slot, or a frame's time when none was shown.
+    void between_frames() {
+        if (!settle(true)) wait_slot(true);
+    }
+
+  private:
+    bool settle(bool may_poll) {
+        if (!pending) return false;
+        pending = false;
+        wait_slot(may_poll);
+        return true;
+    }
+    void wait_slot(bool may_poll) {
+        deadline += kFrameMs;
+        if (clock() > deadline + 250) deadline = clock(); // far behind: start afresh
+        while (clock() < deadline) {
+            if (may_poll) poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    LiveView& view;
+    std::function<void()> poll;
+    std::function<double()> clock;
+    double deadline;
+    bool pending = false;
+};
 
 std::string status_line(const net::SessionStatus& s) {
     char line[160];
@@ -208,7 +251,10 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
         start_and_leave_title(fresh, game_config(session.game(), config.disk), &local);
         *game = fresh;
     }
-    NetGame net_game(*game, &local);
+    PacedView paced(
+        local, [&] { session.poll(ms_since(start)); },
+        [&] { return static_cast<double>(ms_since(start)); });
+    NetGame net_game(*game, &paced);
     session.start(net_game);
     net::Rollback& rollback = *session.rollback();
     if (options.test_flip_frame >= 0)
@@ -216,34 +262,22 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 
     const uint64_t play_start = ms_since(start);
     uint64_t play_end = play_start;
-    double deadline = static_cast<double>(play_start);
     bool left = false;
-    while (session.phase() == net::Phase::playing || session.phase() == net::Phase::over) {
-        uint64_t now = ms_since(start);
+    for (bool first = true;
+         session.phase() == net::Phase::playing || session.phase() == net::Phase::over;
+         first = false) {
+        if (!first) paced.between_frames();
+        const uint64_t now = ms_since(start);
         session.poll(now);
         if (!local.keys(net_game.game(), rollback.current(), key_down)) {
             session.leave();
             left = true;
             break;
         }
-        const uint64_t before = net_game.presents_shown();
         session.tick(now, input_from_keys(key_down));
         if (session.phase() == net::Phase::playing) play_end = ms_since(start);
         take_log();
         local.status(status_line(session.status(now)));
-        // One picture's time for each picture shown (a detonation shows several),
-        // and one frame's when nothing was.
-        const uint64_t pictures = net_game.presents_shown() - before;
-        if (pictures && local.paces()) {
-            deadline = static_cast<double>(ms_since(start)); // the window waited for the slot
-            continue;
-        }
-        deadline += kFrameMs * static_cast<double>(pictures ? pictures : 1);
-        if (static_cast<double>(now) > deadline + 250) deadline = static_cast<double>(now);
-        while ((now = ms_since(start)) < deadline) {
-            session.poll(now);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
     const double seconds = (play_end - play_start) / 1000.0;
     // Linger a moment after the end, so the other side hears all it needs.

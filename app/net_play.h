@@ -23,8 +23,6 @@ class LocalSide : public LiveView {
     virtual bool keys(const Game& shown, int64_t frame, uint8_t key_down[128]) = 0;
     // The small line outside the game picture.
     virtual void status(const std::string& line) { (void)line; }
-    // True when showing a picture already waits for its slot of 1/35 s.
-    virtual bool paces() const { return false; }
     // The game is over; `last` is what the screen shows.
     virtual void close(const Game& last) { (void)last; }
 };

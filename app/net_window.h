@@ -13,14 +13,14 @@ class WindowSide : public LocalSide {
     bool keys(const Game& shown, int64_t frame, uint8_t key_down[128]) override;
     void hand_off(const Game& game, HandOff point) override;
     void status(const std::string& line) override { window_.set_status(line); }
-    bool paces() const override { return true; }
     void close(const Game& last) override { window_.close(last.pc); }
 
   private:
     void sync(const pc::Machine& machine, pc::SyncPoint point);
     pc::Window& window_;
     std::vector<uint8_t> bytes_;
-    uint8_t held_[128] = {};
+    uint8_t held_[128] = {};   // keys down now
+    uint8_t tapped_[128] = {}; // keys that went down since keys() last looked
 };
 
 } // namespace cellduel

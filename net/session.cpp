@@ -78,6 +78,7 @@ void Session::end(Phase phase, const std::string& reason) {
 }
 
 void Session::poll(uint64_t now_ms) {
+    if (advancing) return; // called from inside a frame: what arrives waits for its end
     if (!started_ms) {
         started_ms = now_ms;
         heard_ms = now_ms;
@@ -108,8 +109,12 @@ void Session::poll(uint64_t now_ms) {
         case TransportEvent::Kind::received: {
             std::optional<Message> message = parse(event.bytes);
             if (!message) {
-                events.push_back(format("ignored a packet that is no cellduel message (%zu bytes)",
-                                        event.bytes.size()));
+                // Said a few times, then counted only.
+                if (++bad_packets <= 3)
+                    events.push_back(format("ignored a packet that is no cellduel message (%zu "
+                                            "bytes)%s",
+                                            event.bytes.size(),
+                                            bad_packets == 3 ? "; more are ignored silently" : ""));
                 break;
             }
             heard_ms = now_ms;
@@ -347,7 +352,9 @@ bool Session::tick(uint64_t now_ms, uint8_t local_input) {
         ++slow_count;
     } else if (room) {
         engine->set_local_input(next + config.input_delay, local_input);
+        advancing = true;
         engine->advance();
+        advancing = false;
         advanced = true;
     }
     send_inputs(now_ms);

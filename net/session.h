@@ -56,7 +56,8 @@ class Session {
   public:
     Session(Transport& transport, const SessionConfig& config);
 
-    // Takes in whatever has arrived by `now_ms`, and sends what is due.
+    // Takes in whatever has arrived by `now_ms`, and sends what is due. Does
+    // nothing when called from inside the frame that tick() is running.
     void poll(uint64_t now_ms);
     // The local player pressed space at the title.
     void press_ready();
@@ -93,6 +94,8 @@ class Session {
     // Frames found to differ between the two sides (each leads to a repair).
     uint64_t mismatches() const { return mismatch_count; }
     uint64_t slowdowns() const { return slow_count; }
+    // Packets that were no message of ours.
+    uint64_t bad_packets_seen() const { return bad_packets; }
 
   private:
     void handle(const Message& message, uint64_t now_ms);
@@ -139,6 +142,8 @@ class Session {
     uint64_t mismatch_count = 0;
     bool awaiting_repair = false; // joiner: a difference seen, the host's state not yet here
     bool transport_open = true;
+    bool advancing = false; // inside the live frame of tick()
+    uint64_t bad_packets = 0;
 };
 
 // zlib, for the repair's state: compressed bytes, and back (nullopt for bad

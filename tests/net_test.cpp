@@ -274,6 +274,36 @@ TEST(NetRollback, AFlippedBitIsRepairedWithinASecond) {
     }
 }
 
+// A game whose frames call back into the session (as a view that waits for a
+// picture's slot may): whatever arrives then must wait for the frame's end, or
+// a rollback would run inside the frame.
+TEST(NetRollback, APollFromInsideAFrameTakesNothingIn) {
+    // Packets that fall due half a frame after each tick begins: inside the frames.
+    DuelConfig config = duel_config(13, 0.05, 40, 0);
+    config.host.input_delay = config.joiner.input_delay = 0;
+    Duel duel(config);
+    KeyPlayer players[2] = {KeyPlayer(7), KeyPlayer(8)};
+    class Reentrant : public ToyGame {
+      public:
+        Reentrant(net::Session& s, Duel& d) : ToyGame(800), session(s), duel(d) {}
+        bool advance(uint8_t p1, uint8_t p2, bool live) override {
+            const State before = now;
+            if (live) {
+                duel.link.advance_to(duel.link.now() + 15);
+                session.poll(duel.link.now());
+            }
+            EXPECT_EQ(now, before) << "the game changed under its own frame";
+            return ToyGame::advance(p1, p2, live);
+        }
+        net::Session& session;
+        Duel& duel;
+    };
+    duel.run([&](int i) { return std::make_unique<Reentrant>(duel.sides[i], duel); },
+             [&](int i, uint32_t) { return players[i].next(); });
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(duel.sides[i].phase(), Phase::ended);
+    expect_agreement(duel, 800, 800);
+}
+
 // ---- refusals, bad packets and disconnects ---------------------------------------
 
 TEST(NetSession, DifferentVersionsOrPicturesAreRefusedWithTheReason) {
@@ -317,6 +347,8 @@ TEST(NetSession, ForeignPacketsAreIgnored) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(duel.sides[i].phase(), Phase::ended) << duel.sides[i].reason();
         EXPECT_EQ(duel.sides[i].repairs(), 0u);
+        EXPECT_GT(duel.sides[i].bad_packets_seen(), 10u);
+        EXPECT_LE(duel.log[i].size(), 3u); // said a few times, not every time
     }
     expect_agreement(duel, 600, 600);
 }

@@ -77,11 +77,19 @@ NFT
 done
 
 # The round trip of UDP probes (which the loss rules drop too).
-ip netns exec "$b" python3 "$here/udp_rtt.py" echo 9999 20 &
+ip netns exec "$b" python3 "$here/udp_rtt.py" echo 9999 60 &
 pids+=($!)
 sleep 0.5
-rtt=$(ip netns exec "$a" python3 "$here/udp_rtt.py" probe 10.241.0.2 9999 40) ||
-  { echo "netns_duel: FAIL: no link between the namespaces ($rtt)"; exit 1; }
+# The wire may take a moment to come up on a busy machine: a few tries.
+for try in 1 2 3 4 5 6; do
+  rtt=$(ip netns exec "$a" python3 "$here/udp_rtt.py" probe 10.241.0.2 9999 40) && break
+  sleep 1
+done
+if [[ $try -eq 6 && $rtt == 0* ]]; then
+  echo "netns_duel: FAIL: no link between the namespaces ($rtt)"
+  cat "$work/switch.log" "$work/filter.log"
+  exit 1
+fi
 kill "${pids[0]}" 2>/dev/null
 pids=()
 echo "netns_duel: link: $rtt; $loss % UDP loss each way; $frames frames to play"

@@ -25,6 +25,8 @@ def probe(host, port, n):
     s.settimeout(1.0)
     rtts = []
     for i in range(n):
+        if i == 5 and not rtts:
+            break  # nothing gets through: no use waiting out the rest
         sent = time.monotonic()
         s.sendto(str(i).encode(), (host, port))
         try:
