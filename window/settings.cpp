@@ -248,9 +248,10 @@ std::string default_settings_text() {
     }
     t += "\n[gamepad]\n"
          "# The first pad to press a button plays player 1, the next player 2. The\n"
-         "# d-pad and the left stick move. Buttons by SDL's names: a, b, x, y, back,\n"
-         "# start, leftshoulder, rightshoulder, leftstick, rightstick. Pads SDL does\n"
-         "# not know: add their mappings to gamecontrollerdb.txt beside this file.\n"
+         "# d-pad and the left stick move; Start pauses. Buttons by SDL's names: a, b,\n"
+         "# x, y, back, start, leftshoulder, rightshoulder, leftstick, rightstick. Pads\n"
+         "# SDL does not know: add their mappings to gamecontrollerdb.txt beside this\n"
+         "# file.\n"
          "step = " +
          std::string(pad_button_name(s.pad_step)) +
          "\nuse = " + std::string(pad_button_name(s.pad_use)) +
