@@ -36,6 +36,9 @@ constexpr std::string_view kPadButtonNames[kPadButtonCount] = {"a",
                                                                "paddle4",
                                                                "touchpad"};
 
+// The game's own keys, which no binding takes.
+constexpr PhysicalKey kEscapeKey = cellduel::kEscape, kSpaceKey = cellduel::kSpace;
+
 std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -109,6 +112,12 @@ void apply(const Entry& e, const std::string& file, Settings& s,
             if (!key) {
                 warnings.push_back(where(file, e) + ": no key is called '" + std::string(word) +
                                    "'");
+                continue;
+            }
+            if (*key == kEscapeKey || *key == kSpaceKey) {
+                warnings.push_back(where(file, e) + ": " + std::string(key_name(*key)) +
+                                   (*key == kEscapeKey ? " ends the game" : " leaves the title") +
+                                   " and serves no player");
                 continue;
             }
             keys.push_back(*key);
