@@ -246,9 +246,9 @@ std::string default_settings_text() {
                     "# Delete, Home, End, PageUp, PageDown, Comma, Period, Slash, Semicolon,\n"
                     "# Apostrophe, LeftBracket, RightBracket, Backslash, Minus, Equals, Grave.\n"
                     "# An action may have several keys, separated by commas; a key serves one\n"
-                    "# action only. Escape ends the game and Space leaves the title, whatever\n"
-                    "# is bound here. F1..F12 belong to the window; so do P and Pause (pause)\n"
-                    "# unless P is bound here.\n";
+                    "# action only. Escape (it ends the game) and Space (it leaves the title)\n"
+                    "# serve no player. F1..F12 belong to the window; so do P and Pause (they\n"
+                    "# pause) unless P is bound here.\n";
     for (int p = 0; p < kPlayerCount; ++p) {
         t += "\n[player" + std::to_string(p + 1) + "]\n";
         for (int a = 0; a < kActionCount; ++a)
