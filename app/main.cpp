@@ -3,12 +3,14 @@
 #include "disk.h"
 #include "game.h"
 #include "machine.h"
+#include "net_play.h"
 #include "options.h"
 #include "outputs.h"
 #include "runner.h"
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
+#include "net_window.h"
 #include "sdl_ui.h"
 #include "settings.h"
 #include "window.h"
@@ -133,6 +135,48 @@ pc::UiOptions window_settings(const cellduel::Options& options) {
     return ui;
 }
 #endif
+// A network game: headless with the script's keys, or in a window. The
+// host's start tick is the script's, or the time of day as a PC's clock has it.
+int play_network(const cellduel::Options& options, const pc::Script& script) {
+    cellduel::NetPlayConfig config;
+    config.version = CELLDUEL_VERSION;
+    config.disk = read_pictures(options.data_dir);
+    pc::catch_stop_signals();
+    int status = 0;
+    if (options.headless) {
+        config.start_tick = script.start_tick;
+        cellduel::ScriptSide side(script);
+        status = cellduel::play_network_game(options, config, side);
+    } else {
+#ifdef CELLDUEL_HAVE_WINDOW
+        pc::WindowConfig window_config;
+        window_config.fps = 0; // the network game keeps the pace, taking in packets as it waits
+        window_config.status_line = true;
+        window_config.scale = options.scale;
+        window_config.fullscreen = options.fullscreen;
+        window_config.aspect = options.aspect;
+        window_config.data_dir = options.data_dir;
+        std::string error;
+        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "cellduel: cannot open a window (%s).\n"
+                         "Run 'cellduel --headless --script FILE' to play scripted keys without "
+                         "one.\n",
+                         error.c_str());
+            return 1;
+        }
+        config.start_tick = window->tick_count();
+        cellduel::WindowSide side(*window);
+        status = cellduel::play_network_game(options, config, side);
+#else
+        std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
+        return 1;
+#endif
+    }
+    if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+    return cellduel::finish_stdout() ? status : 1;
+}
 
 int play(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -156,6 +200,10 @@ int play(int argc, char** argv) {
     cellduel::Outputs planned;
     if (!planned.plan(options.trace, options.dump, {{"--script", options.script}})) return 2;
     outputs = &planned;
+
+    if (!options.net_verify.empty())
+        return cellduel::verify_net_log(options.net_verify, read_pictures(options.data_dir));
+    if (options.network()) return play_network(options, script);
 
     cellduel::GameConfig config;
     config.time_limit = options.time_limit;

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "enet_transport.h"
+
 #include "game.h"
 #include "script.h"
 
@@ -97,6 +99,51 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                 ok = false;
             }
             options.fps_given = ok;
+        } else if (name == "host") {
+            options.host = true;
+            // The port: --host=PORT, or a number right after --host.
+            std::string digits;
+            if (has_value)
+                digits = value;
+            else if (i + 1 < args.size() && !args[i + 1].empty() &&
+                     args[i + 1].find_first_not_of("0123456789") == std::string::npos)
+                digits = args[++i];
+            int port = 0;
+            if (has_value || !digits.empty()) {
+                ok = parse_int(digits, 1, 65535, port);
+                if (ok)
+                    options.port = static_cast<uint16_t>(port);
+                else
+                    error = "--host takes a port 1..65535, not '" + digits + "'";
+            }
+        } else if (name == "join") {
+            ok = take_value();
+            if (ok && !net::parse_host_port(value, options.join_host, options.port)) {
+                error = "--join takes HOST or HOST:PORT (PORT 1..65535), not '" + value + "'";
+                ok = false;
+            }
+            if (ok) options.join = value;
+        } else if (name == "input-delay") {
+            ok = take_value();
+            if (ok && !parse_int(value, 0, 8, options.input_delay)) {
+                error = "--input-delay takes a number 0..8, not '" + value + "'";
+                ok = false;
+            }
+        } else if (name == "net-log" || name == "net-verify") {
+            ok = take_value();
+            if (ok && value.empty()) {
+                error = "option --" + name + " needs a non-empty value";
+                ok = false;
+            }
+            if (ok) (name == "net-log" ? options.net_log : options.net_verify) = value;
+        } else if (name == "test-flip-frame") {
+            ok = take_value();
+            int frame = 0;
+            if (ok && !parse_int(value, 0, 1 << 30, frame)) {
+                error = "--test-flip-frame takes a frame number, not '" + value + "'";
+                ok = false;
+            }
+            options.test_flip_frame = frame;
         } else if (name == "scale") {
             ok = take_value();
             if (ok && !parse_int(value, 1, 16, options.scale)) {
@@ -117,6 +164,32 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
     }
     if (!options.script.empty() && !options.headless) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (options.host && !options.join.empty()) {
+        error = "--host and --join exclude each other";
+        return false;
+    }
+    if (options.network()) {
+        if (options.timedemo) {
+            error = "--timedemo cannot play over the network";
+            return false;
+        }
+        if (options.fps_given && options.fps != 35) {
+            error = "a network game runs at 35 frames a second (no --fps)";
+            return false;
+        }
+        if (!options.join.empty() && limit) {
+            error = "the host sets the time limit: give LIMIT to --host";
+            return false;
+        }
+        if (!options.trace.empty() || !options.dump.empty()) {
+            error = "--trace and --dump are for games on one machine (use --net-log)";
+            return false;
+        }
+        options.fps = 35;
+    } else if (!options.net_log.empty() || options.test_flip_frame >= 0) {
+        error = "--net-log and --test-flip-frame need --host or --join";
         return false;
     }
     options.time_limit = time_limit_from_argument(limit ? limit->c_str() : nullptr);
@@ -148,6 +221,12 @@ std::string usage_text() {
            "  --trace FILE       write one line of state per frame to FILE (default none)\n"
            "  --dump FILE.png    write the last frame to FILE.png (default none)\n"
            "  --timedemo         run headless as fast as possible and report the frame rate\n"
+           "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
+           "                     player 1; put LIMIT before --host\n"
+           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640)\n"
+           "  --input-delay N    network: frames between a key and its effect, 0..8 (default 2)\n"
+           "  --net-log FILE     network: write every confirmed frame's inputs and hash\n"
+           "  --net-verify FILE  play a net log offline and compare its hashes, then exit\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
@@ -158,6 +237,7 @@ std::string usage_text() {
            "  F1 key test (on the title), F2 cursor rings, F3 cell counts, F4 calm colours,\n"
            "  F5 colour-blind colours, F11 fullscreen, F12 screenshot\n"
            "  Gamepads: the first to press a button plays player 1, the next player 2\n"
+           "  Network game: either key set moves your own player\n"
            "\n"
            "Exit status: 0 after a game, 1 when the game cannot run (no display, no memory,\n"
            "a failed write), 2 for a bad command line or script.\n";

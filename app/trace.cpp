@@ -1,7 +1,6 @@
 #include "trace.h"
 
 #include <cstdio>
-#include <zlib.h>
 
 namespace cellduel {
 namespace {
@@ -12,9 +11,10 @@ uint32_t crc(const uint8_t* data, size_t size) {
 
 // The arena and the ring around it that the rules read: rows 29..170, columns 89..230.
 uint32_t arena_crc(const Game& game) {
-    uLong value = crc32(0L, Z_NULL, 0);
-    for (int y = 29; y <= 170; ++y) value = crc32(value, game.frame_buffer + y * 320 + 89, 142);
-    return static_cast<uint32_t>(value);
+    uint32_t value = 0;
+    for (int y = 29; y <= 170; ++y)
+        value = pc::crc32_of(game.frame_buffer + y * 320 + 89, 142, value);
+    return value;
 }
 
 void append_player(char*& out, const char* end, const char* name, const Player& p) {

@@ -171,11 +171,27 @@ bool renders_through_cpu_opengl(SDL_Renderer* renderer) {
     return false;
 }
 
+// The status line below the picture (a network game's): 80 columns of the 8 x 8
+// font at half the picture's pixel size, so it takes 8 of the picture's rows.
+constexpr int kStatusWidth = 2 * kScreenWidth, kStatusHeight = 16;
+constexpr int kStatusRows = kStatusHeight / 2;
+
 // Where the 320 x 200 screen lands in an output of `out_w` x `out_h` pixels:
-// whole numbers of output pixels per game pixel (see display.h), centred.
-SDL_Rect place_picture(int out_w, int out_h, bool aspect) {
-    const cellduel::window::Placement p = cellduel::window::place_picture(out_w, out_h, aspect);
+// whole numbers of output pixels per game pixel (see display.h), centred; with
+// `extra_rows` (a status line, in game pixels of the picture's width) the
+// picture is placed in the height that its line leaves free at the same scale.
+SDL_Rect place_picture(int out_w, int out_h, bool aspect, int extra_rows = 0) {
+    cellduel::window::Placement p = cellduel::window::place_picture(out_w, out_h, aspect);
+    while (extra_rows > 0 && p.sx > 1 && p.h + extra_rows * p.sx > out_h)
+        p = cellduel::window::place_picture(kScreenWidth * (p.sx - 1), out_h, aspect);
+    p.x = (out_w - p.w) / 2;
+    p.y = (out_h - p.h - extra_rows * p.sx) / 2;
     return SDL_Rect{p.x, p.y, p.w, p.h};
+}
+
+// The status line's place: right below the picture, as wide.
+SDL_Rect place_status(const SDL_Rect& picture) {
+    return {picture.x, picture.y + picture.h, picture.w, kStatusRows * picture.w / kScreenWidth};
 }
 
 // first[s] = the first of `out` output pixels whose centre falls in source
@@ -244,6 +260,13 @@ class SdlWindow final : public Window {
     }
 
     bool quit_requested() const override { return quit_; }
+
+    void set_status(const std::string& line) override {
+        if (line == status_) return;
+        status_ = line;
+        draw_status_text();
+        if (window_ && shown_mode_ && converted_) render();
+    }
 
     void set_view(const GameView& view) override {
         const bool was_playing = view_.playing;
@@ -363,6 +386,24 @@ class SdlWindow final : public Window {
         pump_events();
     }
 
+    int status_rows() const { return config_.status_line ? kStatusRows : 0; }
+
+    // The status line in status_pixels_: light grey text on black.
+    void draw_status_text() {
+        std::fill(std::begin(status_pixels_), std::end(status_pixels_), 0xFF000000u);
+        const uint8_t* font = rom_font();
+        const size_t columns = std::min<size_t>(status_.size(), kStatusWidth / 8 - 1);
+        for (size_t c = 0; c < columns; ++c) {
+            const uint8_t ch = static_cast<uint8_t>(status_[c]) & 0x7F;
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    if (font[ch * 8 + y] & (0x80 >> x))
+                        status_pixels_[(y + 4) * kStatusWidth + 4 + static_cast<int>(c) * 8 + x] =
+                            0xFFB4B4B4u;
+        }
+        status_stale_ = true;
+    }
+
     // The window's size in window coordinates: the largest whole multiple of the
     // picture that fits in 80 % of the desktop, 3 when the desktop is not known
     // (with --aspect: pixels `scale` wide and rows_per_row(scale) tall).
@@ -383,12 +424,13 @@ class SdlWindow final : public Window {
             if (w > 0) {
                 scale = 1;
                 while (scale < 16 && kScreenWidth * (scale + 1) <= w * 8 / 10 &&
-                       kScreenHeight * rows_per_row(scale + 1) <= h * 8 / 10)
+                       kScreenHeight * rows_per_row(scale + 1) + status_rows() * (scale + 1) <=
+                           h * 8 / 10)
                     ++scale;
             }
         }
         width = kScreenWidth * scale;
-        height = kScreenHeight * rows_per_row(scale);
+        height = kScreenHeight * rows_per_row(scale) + status_rows() * scale;
     }
 
     bool open_video(std::string& error) {
@@ -434,7 +476,7 @@ class SdlWindow final : public Window {
             close_video();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight);
+        SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight + status_rows());
         set_window_icon(window_, config_.data_dir);
         if (!choose_drawing()) {
             error = SDL_GetError();
@@ -492,10 +534,22 @@ class SdlWindow final : public Window {
         if (!texture_) return false;
         SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
         texture_stale_ = true;
+        if (status_texture_) SDL_DestroyTexture(status_texture_);
+        status_texture_ = nullptr;
+        if (config_.status_line) {
+            status_texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  kStatusWidth, kStatusHeight);
+            if (!status_texture_) return false;
+            SDL_SetTextureScaleMode(status_texture_, SDL_ScaleModeNearest);
+            status_stale_ = true;
+        }
         return true;
     }
 
     void close_video() {
+        if (status_texture_) SDL_DestroyTexture(status_texture_);
+        status_texture_ = nullptr;
         ui_ = std::make_unique<WindowUi>(config_.ui); // its pads go with the subsystems
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -637,10 +691,18 @@ class SdlWindow final : public Window {
             SDL_UpdateTexture(texture_, nullptr, shown_picture(), kScreenWidth * 4);
             texture_stale_ = false;
         }
-        const SDL_Rect dest = place_picture(out_w, out_h, config_.aspect);
+        const SDL_Rect dest = place_picture(out_w, out_h, config_.aspect, status_rows());
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, texture_, nullptr, &dest);
+        if (status_texture_) {
+            if (status_stale_) {
+                SDL_UpdateTexture(status_texture_, nullptr, status_pixels_, kStatusWidth * 4);
+                status_stale_ = false;
+            }
+            const SDL_Rect strip = place_status(dest);
+            SDL_RenderCopy(renderer_, status_texture_, nullptr, &strip);
+        }
         SDL_RenderPresent(renderer_);
         return true;
     }
@@ -650,7 +712,7 @@ class SdlWindow final : public Window {
     bool render_to_surface() {
         SDL_Surface* surface = window_surface();
         if (!surface || surface->w <= 0 || surface->h <= 0) return false;
-        const SDL_Rect dest = place_picture(surface->w, surface->h, config_.aspect);
+        const SDL_Rect dest = place_picture(surface->w, surface->h, config_.aspect, status_rows());
         if (dest.x != dest_.x || dest.y != dest_.y || dest.w != dest_.w || dest.h != dest_.h) {
             dest_ = dest;
             map_nearest(kScreenWidth, dest.w, first_column_);
@@ -663,8 +725,12 @@ class SdlWindow final : public Window {
             SDL_FillRect(surface, nullptr, 0);
             for (int y = 0; y < kScreenHeight; ++y) draw_row(surface, y, 0, kScreenWidth - 1);
         }
-        SDL_Rect rects[kScreenHeight];
+        SDL_Rect rects[kScreenHeight + 1];
         int count = 0;
+        if (config_.status_line && (whole || status_stale_)) {
+            rects[count] = draw_status(surface);
+            if (!whole && rects[count].w > 0 && rects[count].h > 0) ++count;
+        }
         for (int y = 0; y < kScreenHeight && !whole; ++y) {
             if (changed_[y].hi < 0) continue;
             const int lo = changed_[y].lo, hi = changed_[y].hi;
@@ -690,6 +756,23 @@ class SdlWindow final : public Window {
         else if (count)
             SDL_UpdateWindowSurfaceRects(window_, rects, count);
         return true;
+    }
+
+    // The status line scaled into the surface below the picture; its rectangle.
+    SDL_Rect draw_status(SDL_Surface* surface) {
+        status_stale_ = false;
+        SDL_Rect strip = place_status(dest_);
+        strip.h = std::min(strip.h, surface->h - strip.y);
+        if (strip.w <= 0 || strip.h <= 0) return SDL_Rect{};
+        const auto pitch = static_cast<size_t>(surface->pitch);
+        for (int j = 0; j < strip.h; ++j) {
+            const uint32_t* source = status_pixels_ + (j * kStatusHeight / strip.h) * kStatusWidth;
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                    static_cast<size_t>(strip.y + j) * pitch) +
+                        strip.x;
+            for (int i = 0; i < strip.w; ++i) out[i] = source[i * kStatusWidth / strip.w];
+        }
+        return strip;
     }
 
     // Columns lo..hi of screen row y, scaled into the surface.
@@ -889,6 +972,11 @@ class SdlWindow final : public Window {
     uint32_t composed_shown_[kScreenBytes] = {}; // what the window last got of composed_
     bool showing_ui_ = false;                    // the window shows composed_
     Span changed_[kScreenHeight];                // what changed in picture_ since it was last drawn
+
+    std::string status_; // the status line's text, and its pixels
+    uint32_t status_pixels_[kStatusWidth * kStatusHeight] = {};
+    bool status_stale_ = true;
+    SDL_Texture* status_texture_ = nullptr;
 
     bool pending_ = false; // a presented picture waits to be shown
     bool redraw_ = false;  // the window needs all of its picture drawn again

@@ -31,12 +31,13 @@ struct UiOptions {
 };
 
 struct WindowConfig {
-    int fps = 35;            // pictures a second; 0 shows them as fast as they come
-    int scale = 0;           // window size as a multiple of the picture; 0 fits the desktop
-    bool fullscreen = false; // start in fullscreen (F11 toggles it at any time)
-    bool aspect = false;     // pixels about 1.2 times as tall as wide, by whole numbers
-    std::string data_dir;    // where the icon is found (as for the pictures)
-    UiOptions ui;            // keys, pads and what the window shows beyond the machine
+    int fps = 35;             // pictures a second; 0 shows them as fast as they come
+    int scale = 0;            // window size as a multiple of the picture; 0 fits the desktop
+    bool fullscreen = false;  // start in fullscreen (F11 toggles it at any time)
+    bool aspect = false;      // pixels about 1.2 times as tall as wide, by whole numbers
+    std::string data_dir;     // where the icon is found (as for the pictures)
+    bool status_line = false; // room below the picture for set_status's line
+    UiOptions ui;             // keys, pads and what the window shows beyond the machine
 };
 
 // Where the game handed control over, as the window sees it.
@@ -62,6 +63,9 @@ class Window {
     virtual uint32_t tick_count() = 0;
     // True once the player has closed the window (or it could not be shown).
     virtual bool quit_requested() const = 0;
+    // A short line of text shown outside the game picture (a network game's
+    // round trip, say); empty shows none.
+    virtual void set_status(const std::string& line) { (void)line; }
 
     // What the overlays show from now on (the runner tells it before each sync).
     virtual void set_view(const GameView& /*view*/) {}

@@ -3,16 +3,21 @@
 # what is being installed, apt-get's whole log only when it fails.
 #   scripts/install-deps.sh          what building and playing need
 #   scripts/install-deps.sh --test   and what the tests, benchmarks and fuzzers need too
+#   scripts/install-deps.sh --web    and what the browser build needs (./web.sh)
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libsdl2-dev libpng-dev zlib1g-dev libenet-dev libinih-dev pkg-config)
+if [[ "${1:-}" == "--web" ]]; then
+  # Debian's emscripten (with its node), and python3 to serve the page.
+  packages+=(emscripten nodejs python3)
+fi
 if [[ "${1:-}" == "--test" ]]; then
   # GoogleTest and Google Benchmark; make for the sanitizer run; clang for the
   # sanitizer and fuzzing builds; an X server, a key sender and python3 for the
   # window test; emscripten and a driven browser for the web page; vde2 and
   # nftables for the network tests.
   packages+=(libgtest-dev libbenchmark-dev make clang clang-format libclang-rt-dev xvfb xdotool
-    x11-utils python3 emscripten chromium chromium-driver python3-selenium vde2 nftables)
+    x11-utils python3 emscripten nodejs chromium chromium-driver python3-selenium vde2 nftables)
 fi
 
 missing=()
