@@ -300,6 +300,9 @@ bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
 }
 
 void WindowUi::focus_lost() {
+    // Pads as well: the window gets no pad events without the focus, so a
+    // button let go meanwhile would stay held.
+    for (auto& [id, pad] : pads_) pad->controls.release(mapper_, players_.player_of(id));
     mapper_.release_all();
 }
 

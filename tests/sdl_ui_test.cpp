@@ -76,6 +76,12 @@ TEST_F(SdlUiTest, PadsClaimPlayersInTheOrderTheyPressAndComeBackToTheirOwn) {
     SDL_Joystick* back = attach();
     EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), Bytes{80});
 
+    // Losing the focus lets go of what a pad holds; pressed again, it acts again.
+    ui_.focus_lost();
+    EXPECT_EQ(ui_.take(false), (Bytes{17 | 0x80, 80 | 0x80})); // both pads
+    button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), Bytes{80});
+
     // Start pauses the game and goes on with it; it sends nothing.
     EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_START, true), Bytes{});
     EXPECT_TRUE(ui_.paused());
