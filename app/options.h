@@ -1,6 +1,8 @@
 // The command line.
 #pragma once
 
+#include "player_spec.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@ struct Options {
     int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;
     bool fullscreen = false;
+    bot::PlayerSpec side[2]; // --p1, --p2: a person (default) or the computer
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a
