@@ -1,0 +1,58 @@
+#include "world.h"
+
+namespace cellduel::bot {
+
+Seen observe(const World& game, int side) {
+    const Player& p = game.players[side];
+    return {p.x, p.y, p.tool, {p.stock[0], p.stock[1], p.stock[2], p.stock[3]}};
+}
+
+const uint8_t* arena_pixels(const World& game) {
+    return game.frame_buffer;
+}
+
+void press_byte(World& copy, uint8_t byte) {
+    deliver_key_byte(copy, byte);
+}
+
+bool advance(World& copy) {
+    SilentHost host;
+    return step_game(copy, host);
+}
+
+uint16_t tally_of(const World& copy, int player) {
+    return copy.tally[player];
+}
+
+void scramble(World& copy, uint32_t seed) {
+    copy.random.next = seed;
+    copy.walker.direction = static_cast<int8_t>(seed >> 30);
+    // A copy of a game on a real clock goes on with a virtual one from the
+    // last tick its game read, a picture at a time.
+    pc::TickClock& clock = copy.pc.clock;
+    if (!clock.is_virtual) {
+        clock.is_virtual = true;
+        if (clock.fps <= 0) clock.fps = 35; // a window that runs flat out
+        clock.start_tick = copy.last_tick -
+                           static_cast<uint32_t>(pc::ticks_of_presents(clock.presents, clock.fps));
+    }
+}
+
+uint64_t next_frame_number(const World& game) {
+    return game.frame;
+}
+
+bool in_play(const World& game) {
+    return game.phase == Phase::play;
+}
+
+int frames_left(const World& game) {
+    // The time shown is the limit less the whole seconds gone; the game stops
+    // once a second more has gone.
+    const int64_t seconds = int64_t{game.time_limit} - game.elapsed + 1;
+    if (seconds <= 0) return 0;
+    if (seconds > 1000000) return 1 << 30;
+    return static_cast<int>(seconds * game.pc.clock.fps);
+}
+
+} // namespace cellduel::bot
