@@ -16,7 +16,7 @@ constexpr int kBlock = 10, kBlocks = kSize / kBlock;
 
 constexpr int kVask = 0, kBomb = 1, kPoison = 2, kFire = 3;
 // What the poison kept for the end is worth, in cells.
-constexpr double kPoisonReserve = 100;
+constexpr double kReserve[4] = {0, 80, 100, 3}; // by tool
 
 int clamp_x(int x) {
     return std::clamp(x, kLeft, kCursorMaxX);
@@ -34,11 +34,11 @@ struct BlockCounts {
 LevelSettings level_settings(int level) {
     // candidates, horizon, plans a frame, reaction, error %, jitter
     static constexpr LevelSettings kLevels[5] = {
-        {6, 20, 1, 10, 15, 4}, //
-        {10, 30, 1, 6, 8, 2},  //
-        {12, 36, 2, 4, 5, 1},  //
-        {18, 44, 2, 1, 2, 0},  //
-        {28, 56, 3, 0, 0, 0},  //
+        {6, 24, 1, 16, 5, 2}, //
+        {12, 36, 1, 8, 3, 1}, //
+        {14, 40, 2, 7, 3, 0}, //
+        {21, 52, 3, 2, 1, 0}, //
+        {40, 64, 8, 0, 0, 0}, //
     };
     return kLevels[std::clamp(level, 1, 5) - 1];
 }
@@ -101,7 +101,7 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
     if (!in_play(game)) return out;
 
     // A choice acts once its reaction time has passed; no new round meanwhile.
-    if (pending_in_ == 0) runner_.start(pending_);
+    if (pending_in_ == 0) adopt(game);
     if (pending_in_ >= 0) --pending_in_;
     // Planning: a fixed number of plans a frame, so the cost of a frame is bounded.
     if (pending_in_ < 0) {
@@ -118,7 +118,7 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
                 pending_ = choice;
                 pending_in_ = settings_.reaction;
                 if (pending_in_ == 0) {
-                    runner_.start(pending_);
+                    adopt(game);
                     pending_in_ = -1;
                 }
             }
@@ -128,6 +128,16 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
 
     key_bytes(side_, held_, runner_.keys(observe(game, side_)), out);
     return out;
+}
+
+void Bot::adopt(const World& game) {
+    // A plan made while an earlier one was still to use a trail may now reach
+    // for the last one, which waits for the end.
+    const Seen me = observe(game, side_);
+    int trails = 0;
+    for (int i = 0; i < pending_.count; ++i) trails += pending_.steps[i].tool == kVask;
+    if (trails && me.stock[kVask] <= trails && frames_left(game) > settings_.horizon) return;
+    runner_.start(pending_);
 }
 
 void Bot::start_round(const World& game) {
@@ -223,7 +233,7 @@ void Bot::start_round(const World& game) {
          ++tries) {
         Plan p;
         int tx = 0, ty = 0;
-        switch (random_below(6)) {
+        switch (random_below(7)) {
         case 0: // a trail of our own in open ground, or close by
             if (me.stock[kVask] <= 0 || !may_trail) continue;
             if (!empty.empty() && random_below(2)) {
@@ -248,6 +258,13 @@ void Bot::start_round(const World& game) {
             if (me.stock[kBomb] <= 0 || attack.empty()) continue;
             target_in(pick_attack(), tx, ty);
             p.add(step_at(tx, ty, kBomb));
+            break;
+        case 6: // mines on several of their patches
+            if (me.stock[kBomb] <= 0 || attack.empty()) continue;
+            for (int i = 0; i < std::min<int>(me.stock[kBomb], Plan::kMaxSteps); ++i) {
+                target_in(pick_attack(), tx, ty);
+                p.add(step_at(tx, ty, kBomb));
+            }
             break;
         case 3: // poison into their cells
             if (me.stock[kPoison] <= 0 || attack.empty()) continue;
@@ -303,7 +320,7 @@ double Bot::play_forward(const Plan& plan, bool keep_current) {
     double reserve = 0;
     if (frames_left(w) > 0) {
         const Seen me = observe(w, side_);
-        reserve = kPoisonReserve * me.stock[kPoison];
+        for (int t = 0; t < 4; ++t) reserve += kReserve[t] * me.stock[t];
     }
     return tally_sum / tail + 0.5 * cells + reserve;
 }

@@ -96,6 +96,7 @@ class Bot {
         double score = 0;
     };
     void start_round(const World& game);
+    void adopt(const World& game);
     double play_forward(const Plan& plan, bool keep_current);
     Plan pick();
     uint32_t random();
