@@ -1,14 +1,15 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
-#include "data_files.h"
+#include "disk.h"
 #include "game.h"
-#include "headless.h"
+#include "machine.h"
 #include "options.h"
-#include "pc.h"
+#include "runner.h"
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
 #include "window.h"
+#include "window_host.h"
 #endif
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -23,15 +25,25 @@
 namespace {
 
 std::FILE* trace_file = nullptr;
-int32_t frames_played = 0;
+uint64_t frames_played = 0;
 
-void on_frame(int32_t frame, int32_t elapsed) {
-    frames_played = frame + 1;
+void on_frame(const cellduel::Game& game) {
+    frames_played = game.frame;
     if (trace_file) {
-        const std::string line = cellduel::trace_line(frame, elapsed);
+        const std::string line = cellduel::trace_line(game);
         std::fputs(line.c_str(), trace_file);
         std::fputc('\n', trace_file);
     }
+}
+
+// The pictures the game opens, read once before it starts; what cannot be
+// read is reported here, once, and the game prints "Pcx not found!" for it.
+std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
+    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    for (const pc::DiskFile& file : disk->files)
+        if (!file.found)
+            std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
+    return disk;
 }
 
 int fail(const std::string& what, const std::string& reason, int status) {
@@ -90,8 +102,6 @@ int main(int argc, char** argv) {
         std::printf("cellduel %s\n", CELLDUEL_VERSION);
         return 0;
     }
-    pc::set_data_dir(options.data_dir);
-
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
@@ -102,34 +112,51 @@ int main(int argc, char** argv) {
         if (!trace_file) return fail(options.trace, std::strerror(errno), 2);
     }
 
+    cellduel::GameConfig config;
+    config.time_limit = options.time_limit;
+    auto game = std::make_unique<cellduel::Game>();
+    std::string console;
+    double seconds = 0;
     if (options.headless) {
-        pc::start_headless(script, script.fps.value_or(options.fps));
+        config.start_tick = script.start_tick;
+        config.fps = script.fps.value_or(options.fps);
+        config.virtual_clock = true;
+        config.disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        cellduel::ScriptHost host(script);
+        const auto started = std::chrono::steady_clock::now();
+        cellduel::run_game(*game, config, host, on_frame, console);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
-        pc::WindowConfig config;
-        config.fps = options.fps;
-        config.scale = options.scale;
-        config.fullscreen = options.fullscreen;
-        config.aspect = options.aspect;
-        if (!pc::start_window(config, error)) {
+        pc::WindowConfig window_config;
+        window_config.fps = options.fps;
+        window_config.scale = options.scale;
+        window_config.fullscreen = options.fullscreen;
+        window_config.aspect = options.aspect;
+        window_config.data_dir = options.data_dir;
+        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
+        if (!window) {
             std::fprintf(stderr,
                          "cellduel: cannot open a window (%s).\n"
                          "Run 'cellduel --headless' to play a scripted game without one.\n",
                          error.c_str());
             return 1;
         }
+        config.virtual_clock = false;
+        config.disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        cellduel::WindowHost host(*window);
+        const auto started = std::chrono::steady_clock::now();
+        cellduel::run_game(*game, config, host, on_frame, console);
+        window->close(game->pc);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 #else
         std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
         return 1;
 #endif
     }
-    pc::catch_interrupt_signal();
-    cellduel::set_frame_observer(on_frame);
-
-    const auto started = std::chrono::steady_clock::now();
-    status = cellduel::run_game(options.time_limit);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::fputs(console.c_str(), stdout);
 
     // The result ends without a line end; a terminal gets one so the prompt starts afresh.
     if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
@@ -137,10 +164,11 @@ int main(int argc, char** argv) {
 
     if (trace_file && (std::ferror(trace_file) | std::fclose(trace_file)) != 0)
         status = fail(options.trace, std::strerror(errno ? errno : EIO), 1);
-    if (!options.dump.empty() && status == 0 && !cellduel::write_dump(options.dump, error))
+    if (!options.dump.empty() && status == 0 && !cellduel::write_dump(*game, options.dump, error))
         status = fail(options.dump, error, 1);
     if (options.timedemo)
-        std::fprintf(stderr, "timedemo: %d frames, %.3f seconds, %.0f frames a second\n",
-                     frames_played, seconds, seconds > 0 ? frames_played / seconds : 0.0);
+        std::fprintf(stderr, "timedemo: %llu frames, %.3f seconds, %.0f frames a second\n",
+                     static_cast<unsigned long long>(frames_played), seconds,
+                     seconds > 0 ? static_cast<double>(frames_played) / seconds : 0.0);
     return status;
 }

@@ -1,9 +1,5 @@
 #include "trace.h"
 
-#include "arena.h"
-#include "frame_buffer.h"
-#include "pc.h"
-#include "players.h"
 #include "png_file.h"
 
 #include <cerrno>
@@ -19,13 +15,13 @@ namespace cellduel {
 namespace {
 
 uint32_t crc(const uint8_t* data, size_t size) {
-    return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+    return pc::crc32_of(data, size);
 }
 
 // The arena and the ring around it that the rules read: rows 29..170, columns 89..230.
-uint32_t arena_crc() {
+uint32_t arena_crc(const Game& game) {
     uLong value = crc32(0L, Z_NULL, 0);
-    for (int y = 29; y <= 170; ++y) value = crc32(value, frame_buffer + y * 320 + 89, 142);
+    for (int y = 29; y <= 170; ++y) value = crc32(value, game.frame_buffer + y * 320 + 89, 142);
     return static_cast<uint32_t>(value);
 }
 
@@ -46,24 +42,27 @@ std::string dump_target(const std::string& path) {
 
 } // namespace
 
-std::string trace_line(int32_t frame, int32_t elapsed) {
-    char line[320];
+std::string trace_line(const Game& game) {
+    char line[400];
     char* out = line;
     const char* end = line + sizeof line;
-    out += std::snprintf(out, sizeof line, "frame=%d elapsed=%d", frame, elapsed);
-    append_player(out, end, "p1", players[0]);
-    append_player(out, end, "p2", players[1]);
+    out += std::snprintf(out, sizeof line, "frame=%llu elapsed=%lld",
+                         static_cast<unsigned long long>(game.frame - 1),
+                         static_cast<long long>(game.elapsed));
+    append_player(out, end, "p1", game.players[0]);
+    append_player(out, end, "p2", game.players[1]);
     std::snprintf(out, static_cast<size_t>(end - out),
-                  " tally=%u,%u,%u arena=%08x fb=%08x dac=%08x", tally[1], tally[2], tally[3],
-                  arena_crc(), crc(frame_buffer, pc::kScreenBytes),
-                  crc(pc::dac_memory(), pc::kDacBytes));
+                  " tally=%u,%u,%u arena=%08x fb=%08x dac=%08x screen=%08x", game.tally[1],
+                  game.tally[2], game.tally[3], arena_crc(game),
+                  crc(game.frame_buffer, pc::kScreenBytes), crc(game.pc.dac, pc::kDacBytes),
+                  crc(game.pc.screen, pc::kScreenBytes));
     return line;
 }
 
-bool write_dump(const std::string& path, std::string& error) {
+bool write_dump(const Game& game, const std::string& path, std::string& error) {
     uint8_t palette[768];
-    pc::dac_to_rgb(pc::dac_memory(), palette);
-    return pc::write_indexed_png(dump_target(path), 320, 200, frame_buffer, palette, error);
+    pc::dac_to_rgb(game.pc.dac, palette);
+    return pc::write_indexed_png(dump_target(path), 320, 200, game.frame_buffer, palette, error);
 }
 
 bool check_writable(const std::string& name, std::string& error) {

@@ -1,12 +1,14 @@
 #include "baseline.h"
 
 #include "arena.h"
+#include "game.h"
 
 #include <initializer_list>
 
 namespace cellduel::baseline {
 
-void step_generation(uint8_t* field, uint16_t* tallies) {
+void step_generation(Game& game, Host& host, uint16_t* tallies) {
+    uint8_t* const field = game.frame_buffer;
     tallies[1] = tallies[2] = tallies[3] = 0;
     for (int y = kArenaTop; y <= kArenaBottom; ++y) {
         for (int x = kArenaLeft; x <= kArenaRight; ++x) {
@@ -17,7 +19,7 @@ void step_generation(uint8_t* field, uint16_t* tallies) {
             const int occupied = 8 - count[0];
             const uint8_t c = *cell;
             if (c == 5 && occupied >= 1) {
-                detonate(static_cast<int16_t>(x), static_cast<int16_t>(y));
+                detonate(game, host, static_cast<int16_t>(x), static_cast<int16_t>(y));
             } else if (count[4] >= 1 && c != 0) {
                 *cell = 4;
             } else if (occupied == 1 || occupied >= 4) {

@@ -1,18 +1,21 @@
 // One generation of the game's kernel beside the plain baseline, on the same
 // arenas, in one binary built with the same flags. "Kernel" is what the game
 // runs (the vector passes where the CPU has them); "Portable" is the kernel
-// with its portable passes, as on a CPU without them.
+// with its portable passes, as on a CPU without them. And what the game as a
+// value costs: a snapshot (a copy), a restore, save_state and state_hash.
 #include "arenas.h"
 #include "baseline.h"
 
 #include "arena.h"
 #include "arena_rows.h"
 #include "frame_buffer.h"
+#include "game.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -24,24 +27,24 @@ enum class Kernel { kBaseline, kGame, kPortable };
 // Each iteration restores the arena first, so every generation sees the same
 // start; only the generation itself is timed.
 void run(benchmark::State& state, Kernel kernel, Arena arena) {
-    cellduel::create_frame_buffer();
+    auto game = std::make_unique<cellduel::Game>();
+    cellduel::SilentHost host;
+    cellduel::create_frame_buffer(*game);
     std::vector<uint8_t> start(cellduel::kFrameBufferBytes);
     cellduel::bench::make_arena(start.data(), arena, 1);
-    const bool vector_before = cellduel::arena_rows::vector_rows();
-    cellduel::arena_rows::set_vector_rows(kernel != Kernel::kPortable);
+    const bool vector = kernel != Kernel::kPortable && cellduel::arena_rows::vector_rows();
     uint16_t tallies[4];
     for (auto _ : state) {
-        std::copy(start.begin(), start.end(), cellduel::frame_buffer);
+        std::copy(start.begin(), start.end(), game->frame_buffer);
         const auto begin = std::chrono::steady_clock::now();
         if (kernel == Kernel::kBaseline)
-            cellduel::baseline::step_generation(cellduel::frame_buffer, tallies);
+            cellduel::baseline::step_generation(*game, host, tallies);
         else
-            cellduel::step_generation(cellduel::frame_buffer);
+            cellduel::arena_rows::step_generation_with(*game, host, vector);
         const auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(cellduel::frame_buffer[100 * 320 + 160]);
+        benchmark::DoNotOptimize(game->frame_buffer[100 * 320 + 160]);
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
     }
-    cellduel::arena_rows::set_vector_rows(vector_before);
 }
 
 // Each kernel on each arena, all in one run with the same flags.
@@ -54,6 +57,57 @@ BENCHMARK_CAPTURE(run, Kernel_Dense, Kernel::kGame, Arena::kDense)->UseManualTim
 BENCHMARK_CAPTURE(run, Portable_Empty, Kernel::kPortable, Arena::kEmpty)->UseManualTime();
 BENCHMARK_CAPTURE(run, Portable_MidGame, Kernel::kPortable, Arena::kMidGame)->UseManualTime();
 BENCHMARK_CAPTURE(run, Portable_Dense, Kernel::kPortable, Arena::kDense)->UseManualTime();
+
+// A game in play on a mid-game arena (no pictures: the arena is made here).
+std::unique_ptr<cellduel::Game> game_in_play() {
+    auto game = std::make_unique<cellduel::Game>();
+    cellduel::SilentHost host;
+    cellduel::GameConfig config;
+    cellduel::start_game(*game, config, host);
+    cellduel::deliver_key_byte(*game, 57);
+    cellduel::step_game(*game, host);
+    cellduel::bench::make_arena(game->frame_buffer, Arena::kMidGame, 1);
+    for (int i = 0; i < 10; ++i) cellduel::step_game(*game, host);
+    return game;
+}
+
+enum class Op { kSnapshot, kRestore, kSave, kRestoreSaved, kHash };
+
+void state_op(benchmark::State& state, Op op) {
+    const auto game = game_in_play();
+    auto other = std::make_unique<cellduel::Game>(*game);
+    const std::vector<uint8_t> saved = cellduel::save_state(*game);
+    for (auto _ : state) {
+        switch (op) {
+        case Op::kSnapshot: { // a fresh copy, as a rewind buffer takes one
+            auto copy = std::make_unique<cellduel::Game>(*game);
+            benchmark::DoNotOptimize(copy.get());
+            benchmark::ClobberMemory(); // the copy must be made whole
+            break;
+        }
+        case Op::kRestore: // back to a kept snapshot
+            *other = *game;
+            benchmark::DoNotOptimize(other.get());
+            break;
+        case Op::kSave:
+            benchmark::DoNotOptimize(cellduel::save_state(*game).data());
+            break;
+        case Op::kRestoreSaved:
+            benchmark::DoNotOptimize(cellduel::restore_state(*other, saved));
+            break;
+        case Op::kHash:
+            benchmark::DoNotOptimize(cellduel::state_hash(*game));
+            break;
+        }
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK_CAPTURE(state_op, Snapshot, Op::kSnapshot);
+BENCHMARK_CAPTURE(state_op, Restore, Op::kRestore);
+BENCHMARK_CAPTURE(state_op, SaveState, Op::kSave);
+BENCHMARK_CAPTURE(state_op, RestoreState, Op::kRestoreSaved);
+BENCHMARK_CAPTURE(state_op, StateHash, Op::kHash);
 
 } // namespace
 

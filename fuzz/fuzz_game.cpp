@@ -1,27 +1,32 @@
-// A whole headless game of two seconds at 35 frames a second, its keyboard
-// fed by the fuzz bytes: byte i arrives before frame i / 2. Every frame the
-// players' records must be in the ranges the status panel promises.
-#include "backend.h"
+// A whole headless game of two seconds at 12 frames a second (about 36
+// frames), its keyboard fed by the fuzz bytes: byte i arrives at the start of
+// frame i / 4. Every frame the players' records must be in the ranges the
+// status panel promises; at the end the saved state must restore to the same
+// game. The start-up, the title (space tapped) and the preparation are the
+// same for every input, so they run once: each input starts from a copy of
+// the game as play begins, and a run costs little more than its frames.
 #include "data_files.h"
 #include "fuzz_input.h"
 #include "game.h"
-#include "headless.h"
-#include "pc.h"
-#include "players.h"
-#include "tools.h"
+#include "runner.h"
+#include "script.h"
 
-#include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr int32_t kTimeLimit = 2;
-constexpr int kFps = 35;
+constexpr int kFps = 12;
 
-void check_frame(int32_t frame, int32_t elapsed) {
-    FUZZ_CHECK(frame >= 0 && frame < 1000);
-    FUZZ_CHECK(elapsed >= 0 && elapsed <= kTimeLimit + 1);
+std::shared_ptr<const pc::Disk> g_pictures;
+std::unique_ptr<cellduel::Game> g_play_begins; // the game as its first frame begins
+
+// `before`: the elapsed seconds that the frame's stop test saw.
+void check_frame(const cellduel::Game& game, int64_t before) {
+    FUZZ_CHECK(game.frame >= 1 && game.frame < 1000);
+    FUZZ_CHECK(before <= kTimeLimit && game.elapsed >= before);
     for (int i = 0; i < 2; ++i) {
-        const cellduel::Player& p = cellduel::players[i];
+        const cellduel::Player& p = game.players[i];
         FUZZ_CHECK(p.x >= 90 && p.x <= 230 && p.y >= 30 && p.y <= 170);
         FUZZ_CHECK(p.tool >= 0 && p.tool < cellduel::kToolCount);
         for (int t = 0; t < cellduel::kToolCount; ++t)
@@ -32,24 +37,45 @@ void check_frame(int32_t frame, int32_t elapsed) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The result lines are of no interest here; libFuzzer reports on stderr.
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
-    pc::set_data_dir(CELLDUEL_FUZZ_DATA_DIR);
-    cellduel::set_frame_observer(check_frame);
+    g_pictures = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_FUZZ_DATA_DIR);
+    for (const pc::DiskFile& file : g_pictures->files) FUZZ_CHECK(file.found);
+    cellduel::GameConfig config;
+    config.time_limit = kTimeLimit;
+    config.fps = kFps;
+    config.disk = g_pictures;
+    g_play_begins = std::make_unique<cellduel::Game>();
+    cellduel::SilentHost host;
+    cellduel::start_game(*g_play_begins, config, host);
+    cellduel::deliver_key_byte(*g_play_begins, 57);        // space down at the first poll
+    FUZZ_CHECK(cellduel::step_game(*g_play_begins, host)); // the preparation
+    FUZZ_CHECK(g_play_begins->phase == cellduel::Phase::play && g_play_begins->frame == 0);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    pc::Script script; // space tapped at the title
+    static auto game = std::make_unique<cellduel::Game>();
+    static auto restored = std::make_unique<cellduel::Game>();
+    pc::Script script;
+    script.title = {57 + 128}; // the space bar's release, left over from the title
     script.frames.reserve(size);
-    for (size_t i = 0; i < size; ++i) script.frames.push_back({i / 2, data[i]});
+    for (size_t i = 0; i < size; ++i) script.frames.push_back({i / 4, data[i]});
 
-    // The same input plays the same game, whatever ran before it.
-    pc::reset_machine();
-    cellduel::walker = {0, 160, 100, 1};
-    pc::start_headless(script, kFps);
-    FUZZ_CHECK(cellduel::run_game(kTimeLimit) == 0);
-    FUZZ_CHECK(pc::video_mode() == 3);
-    pc::install_backend(nullptr);
+    *game = *g_play_begins;
+    cellduel::ScriptHost host(script);
+    for (;;) {
+        const uint64_t frame = game->frame;
+        const int64_t elapsed = game->elapsed;
+        const bool going = cellduel::step_game(*game, host);
+        if (game->frame != frame) check_frame(*game, elapsed);
+        if (!going) break;
+    }
+    const std::string console = pc::take_console_output(game->pc);
+    FUZZ_CHECK(game->phase == cellduel::Phase::result);
+    FUZZ_CHECK(game->pc.video_mode == 3);
+    FUZZ_CHECK(console.rfind("Winner : ", 0) == 0);
+
+    restored->pc.disk = g_pictures;
+    FUZZ_CHECK(cellduel::restore_state(*restored, cellduel::save_state(*game)));
+    FUZZ_CHECK(*restored == *game);
     return 0;
 }

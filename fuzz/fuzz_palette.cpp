@@ -2,10 +2,10 @@
 // as the file has (at most 765), apply_palette_buffer sends them to the DAC,
 // and save_palette_file writes exactly the 765 bytes of the buffer.
 #include "fuzz_input.h"
-#include "pc.h"
 #include "pictures.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 using cellduel_fuzz::ScratchFile;
@@ -25,23 +25,25 @@ std::vector<uint8_t> read_file(const char* path) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static ScratchFile in("palette-in"), out("palette-out");
-    constexpr size_t kBytes = sizeof cellduel::palette_buffer;
+    static auto video = std::make_unique<cellduel::Video>();
+    cellduel::Video& v = *video;
+    constexpr size_t kBytes = sizeof v.palette_buffer;
     static_assert(kBytes == 765);
 
     // What the buffer held before: its tail must survive a short file.
     uint8_t before[kBytes];
     for (size_t i = 0; i < kBytes; ++i) before[i] = static_cast<uint8_t>(i * 7 + size);
-    std::memcpy(cellduel::palette_buffer, before, kBytes);
+    std::memcpy(v.palette_buffer, before, kBytes);
 
     in.write(data, size);
-    cellduel::load_palette_file(in.path());
-    const auto* buffer = reinterpret_cast<const uint8_t*>(cellduel::palette_buffer);
+    cellduel::load_palette_file(v, in.path());
+    const auto* buffer = reinterpret_cast<const uint8_t*>(v.palette_buffer);
     for (size_t i = 0; i < kBytes; ++i) FUZZ_CHECK(buffer[i] == (i < size ? data[i] : before[i]));
 
-    cellduel::apply_palette_buffer();
-    FUZZ_CHECK(std::memcmp(pc::dac_memory(), buffer, kBytes) == 0);
+    cellduel::apply_palette_buffer(v);
+    FUZZ_CHECK(std::memcmp(v.pc.dac, buffer, kBytes) == 0);
 
-    cellduel::save_palette_file(out.path());
+    cellduel::save_palette_file(v, out.path());
     const std::vector<uint8_t> saved = read_file(out.path());
     FUZZ_CHECK(saved.size() == kBytes && std::memcmp(saved.data(), buffer, kBytes) == 0);
     return 0;

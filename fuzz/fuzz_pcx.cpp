@@ -1,14 +1,13 @@
-// Any bytes as a picture file: load_pcx and show_picture must read them without
-// touching memory outside the picture, and decode them as the game does.
+// Any bytes as a picture file on the machine's disk: load_pcx and show_picture
+// must read them without touching memory outside the picture, and decode them
+// as the game does.
 #include "frame_buffer.h"
 #include "fuzz_input.h"
-#include "pc.h"
 #include "pictures.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
-
-using cellduel_fuzz::ScratchFile;
 
 namespace {
 
@@ -51,24 +50,25 @@ uint8_t expected_component(const uint8_t* data, size_t size, size_t index) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!cellduel::create_frame_buffer()) std::abort();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFile file("pcx");
-    file.write(data, size);
+    static auto video = std::make_unique<cellduel::Video>();
+    cellduel::Video& v = *video;
+    cellduel::create_frame_buffer(v);
+    pc::DiskFile file;
+    file.name = "fuzz.pcx";
+    file.found = true;
+    file.bytes.assign(data, data + size);
+    v.pc.disk = pc::disk_of({std::move(file)});
 
     cellduel::Picture picture;
-    cellduel::alloc_picture(picture);
+    cellduel::alloc_picture(v, picture);
     FUZZ_CHECK(picture.pixels != nullptr);
-    cellduel::load_pcx(file.path(), picture, 1);
+    cellduel::load_pcx(v, "fuzz.pcx", picture, 1);
 
     for (size_t i = 0; i < 128; ++i) FUZZ_CHECK(picture.header[i] == (i < size ? data[i] : 255));
     const std::vector<uint8_t> pixels = expected_pixels(data, size);
     FUZZ_CHECK(std::memcmp(picture.pixels, pixels.data(), kStorage) == 0);
-    const uint8_t* dac = pc::dac_memory();
+    const uint8_t* dac = v.pc.dac;
     for (size_t i = 0; i < 256; ++i) {
         const cellduel::PaletteEntry& entry = picture.palette[i];
         FUZZ_CHECK(entry.red == expected_component(data, size, 3 * i));
@@ -82,12 +82,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Without pixel storage (out of memory) the file is still read to its palette.
     cellduel::Picture bare;
     bare.pixels = nullptr;
-    cellduel::load_pcx(file.path(), bare, 0);
+    cellduel::load_pcx(v, "fuzz.pcx", bare, 0);
 
     // show_picture fills the frame buffer but for its spare byte.
-    cellduel::frame_buffer[64000] = 0x5A;
-    cellduel::show_picture(file.path(), 0);
-    FUZZ_CHECK(std::memcmp(cellduel::frame_buffer, pixels.data(), pc::kScreenBytes) == 0);
-    FUZZ_CHECK(cellduel::frame_buffer[64000] == 0x5A);
+    v.frame_buffer[64000] = 0x5A;
+    cellduel::show_picture(v, "fuzz.pcx", 0);
+    FUZZ_CHECK(std::memcmp(v.frame_buffer, pixels.data(), pc::kScreenBytes) == 0);
+    FUZZ_CHECK(v.frame_buffer[64000] == 0x5A);
     return 0;
 }

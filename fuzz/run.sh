@@ -18,12 +18,12 @@ targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz
 workers=${FUZZ_WORKERS:-1}
 
 # Longest input worth trying: a picture with every pixel a literal byte and a
-# palette; a palette file a little over its 765 bytes; a game of about 110 frames.
+# palette; a palette file a little over its 765 bytes; a game of about 36 frames.
 max_len() {
   case $1 in
   fuzz_pcx) echo 70000 ;;
   fuzz_palette) echo 2048 ;;
-  fuzz_game) echo 512 ;;
+  fuzz_game) echo 160 ;;
   *) echo 4096 ;;
   esac
 }

@@ -44,28 +44,36 @@
 
 #include "arena_rows.h"
 #include "frame_buffer.h"
+#include "game.h"
 
 namespace cellduel {
 
-uint16_t tally[4];
-
-void detonate(int16_t x, int16_t y) {
+void detonate(Game& game, Host& host, int16_t x, int16_t y) {
     for (int16_t r = 8; r <= 15; ++r) {
-        fill_disc(x, y, r, static_cast<uint8_t>(100 + r));
-        present_frame();
+        fill_disc(game, x, y, r, static_cast<uint8_t>(100 + r));
+        present_frame(game, host); // the generation as far as the scan has come
     }
-    fill_disc(x, y, 16, 0); // shown by the main loop's present
+    fill_disc(game, x, y, 16, 0); // shown by the main loop's present
 }
 
-void step_generation(uint8_t* field) {
-    tally[1] = tally[2] = tally[3] = 0;
+void step_generation(Game& game, Host& host) {
+    arena_rows::step_generation_with(game, host, arena_rows::vector_rows());
+}
+
+namespace arena_rows {
+
+void step_generation_with(Game& game, Host& host, bool vector) {
+    game.tally[1] = game.tally[2] = game.tally[3] = 0;
 #if defined(__x86_64__)
-    if (arena_rows::vector_rows()) {
-        arena_rows::step_rows_vector(field);
+    if (vector && vector_supported()) {
+        step_rows_vector(game, host);
         return;
     }
 #endif
-    arena_rows::step_rows_portable(field);
+    (void)vector;
+    step_rows_portable(game, host);
 }
+
+} // namespace arena_rows
 
 } // namespace cellduel

@@ -9,15 +9,17 @@
 
 namespace cellduel {
 
+struct Game;
+class Host;
+
 inline constexpr int kArenaLeft = 90, kArenaRight = 229; // columns
 inline constexpr int kArenaTop = 30, kArenaBottom = 169; // rows
 
-// Cells that the last generation assigned to each player number 1..3 (entry 0 unused).
-extern uint16_t tally[4];
-
-// Runs one generation over the arena of `field` (the frame buffer), in place.
-void step_generation(uint8_t* field);
+// Runs one generation over the arena of the game's frame buffer, in place,
+// and refills game.tally (the cells it assigned to each player number 1..3).
+// A mine that goes off presents its frames through `host`'s hand-offs.
+void step_generation(Game& game, Host& host);
 // Sets off the mine at (x, y): eight growing discs, each presented, then a clear of radius 16.
-void detonate(int16_t x, int16_t y);
+void detonate(Game& game, Host& host, int16_t x, int16_t y);
 
 } // namespace cellduel

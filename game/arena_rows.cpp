@@ -5,6 +5,7 @@
 #include "arena_rows.h"
 
 #include "arena.h"
+#include "game.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -88,7 +89,7 @@ template <> struct PassesOf<false> {
         }
     }
 
-    static void add_to_tally(Counts& counts) {
+    static void add_to_tally(uint16_t* tally, Counts& counts) {
         for (int p = 1; p <= 3; ++p)
             tally[p] = static_cast<uint16_t>(tally[p] + ((counts.taken >> (10 * (p - 1))) & 1023));
         counts = Counts{};
@@ -262,7 +263,7 @@ template <> struct PassesOf<true> {
         return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
     }
 
-    CELLDUEL_VECTOR_TARGET static void add_to_tally(Counts& counts) {
+    CELLDUEL_VECTOR_TARGET static void add_to_tally(uint16_t* tally, Counts& counts) {
         const __m128i low4 = load(vector_constants().fifteen);
         const int taken[4] = {0, total(_mm_and_si128(counts.players12, low4)),
                               total(_mm_and_si128(_mm_srli_epi16(counts.players12, 4), low4)),
@@ -361,8 +362,10 @@ int next_mine(const RowScan& scan, int from) {
 
 // Arena row y, whose keys are in `scan`; leaves the keys of row y + 1 in `next`.
 template <bool kVector>
-[[gnu::always_inline]] inline void step_row(uint8_t* field, int y, RowScan& scan, RowScan& next) {
+[[gnu::always_inline]] inline void step_row(Game& game, Host& host, int y, RowScan& scan,
+                                            RowScan& next) {
     using Passes = PassesOf<kVector>;
+    uint8_t* const field = game.frame_buffer;
     uint8_t* row = field + y * 320;
     const uint8_t* row_below = row + 320;
     const bool more = y < kArenaBottom;
@@ -403,7 +406,7 @@ template <bool kVector>
             }
             Passes::write(row, scan, kLast, 0, last_in_group(kLast), counts);
         }
-        Passes::add_to_tally(counts);
+        Passes::add_to_tally(game.tally, counts);
         return;
     } else {
         // Stop at every mine; if it goes off, write and count what is done,
@@ -414,44 +417,35 @@ template <bool kVector>
             visited = mine + 1;
             if ((west & 63) != kPlace[kBlast]) continue;
             write<kVector>(row, scan, written, mine - 1, counts);
-            Passes::add_to_tally(counts);
-            detonate(static_cast<int16_t>(90 + mine), static_cast<int16_t>(y));
+            Passes::add_to_tally(game.tally, counts);
+            detonate(game, host, static_cast<int16_t>(90 + mine), static_cast<int16_t>(y));
             find_keys<kVector>(row, scan);
             west = place_of_value(row[90 + mine]);
             written = visited;
         }
         if (visited < kCells) walk(scan, visited, kCells - 1, west);
         write<kVector>(row, scan, written, kCells - 1, counts);
-        Passes::add_to_tally(counts);
+        Passes::add_to_tally(game.tally, counts);
     }
     if (more) find_keys<kVector>(row_below, next);
 }
 
-template <bool kVector> [[gnu::always_inline]] inline void step_rows(uint8_t* field) {
+template <bool kVector> [[gnu::always_inline]] inline void step_rows(Game& game, Host& host) {
+    uint8_t* const field = game.frame_buffer;
     RowScan first{}, second{};
     RowScan* scan = &first;
     RowScan* next = &second;
     find_keys<kVector>(field + kArenaTop * 320, *scan);
     for (int y = kArenaTop; y <= kArenaBottom; ++y) {
-        step_row<kVector>(field, y, *scan, *next);
+        step_row<kVector>(game, host, y, *scan, *next);
         std::swap(scan, next);
     }
 }
 
-// Whether step_generation uses the vector passes; settled on first use.
-bool& use_vector() {
-#if defined(__x86_64__)
-    static bool use = vector_supported();
-#else
-    static bool use = false;
-#endif
-    return use;
-}
-
 } // namespace
 
-void step_rows_portable(uint8_t* field) {
-    step_rows<false>(field);
+void step_rows_portable(Game& game, Host& host) {
+    step_rows<false>(game, host);
 }
 
 #if defined(__x86_64__)
@@ -461,20 +455,17 @@ bool vector_supported() {
            __builtin_cpu_supports("popcnt");
 }
 
-CELLDUEL_VECTOR_TARGET void step_rows_vector(uint8_t* field) {
-    step_rows<true>(field);
+CELLDUEL_VECTOR_TARGET void step_rows_vector(Game& game, Host& host) {
+    step_rows<true>(game, host);
 }
 #endif
 
 bool vector_rows() {
-    return use_vector();
-}
-
-void set_vector_rows(bool on) {
 #if defined(__x86_64__)
-    use_vector() = on && vector_supported();
+    static const bool supported = vector_supported();
+    return supported;
 #else
-    (void)on;
+    return false;
 #endif
 }
 

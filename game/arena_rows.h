@@ -5,6 +5,11 @@
 #include <array>
 #include <cstdint>
 
+namespace cellduel {
+struct Game;
+class Host;
+} // namespace cellduel
+
 namespace cellduel::arena_rows {
 
 inline constexpr int kCells = 140;  // cells in an arena row, columns 90..229
@@ -265,19 +270,22 @@ struct RowScan {
     bool mines;
 };
 
-// One generation over the arena rows of `field`, with the portable passes or
-// (x86-64 with AVX2 only) the vector ones. Tallies must be zero on entry.
-void step_rows_portable(uint8_t* field);
+// One generation over the arena rows of the game's frame buffer, with the
+// portable passes or (x86-64 with AVX2 only) the vector ones. Tallies must be
+// zero on entry; mines go off through detonate, presenting through `host`.
+void step_rows_portable(Game& game, Host& host);
 #if defined(__x86_64__)
 // The vector passes, and what calls them, are compiled for this target only.
 #define CELLDUEL_VECTOR_TARGET [[gnu::target("avx2,bmi2,popcnt")]]
 bool vector_supported();
-void step_rows_vector(uint8_t* field);
+void step_rows_vector(Game& game, Host& host);
 #endif
 
-// Which passes step_generation uses: the vector ones where the CPU has them.
-// Tests turn them off to check the portable ones too.
+// Which passes step_generation uses: the vector ones where the CPU has them
+// (settled once: it is the CPU's, not any game's).
 bool vector_rows();
-void set_vector_rows(bool on);
+// step_generation with the vector passes (where the CPU has them) or the
+// portable ones; tests and benchmarks check and time both.
+void step_generation_with(Game& game, Host& host, bool vector);
 
 } // namespace cellduel::arena_rows

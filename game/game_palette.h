@@ -6,12 +6,12 @@
 
 namespace cellduel {
 
-// Colours 1..5 (entry 0 unused): players 1, 2, 3, poison, mine.
-extern PaletteEntry game_palette[6];
+struct Game;
 
-// Writes colours 1..5 and the fixed ramps (100..115 green and red, 246..254 black).
-void setup_game_palette();
+// Writes colours 1..5 of game.game_palette (players 1, 2, 3, poison, mine)
+// and the fixed ramps (100..115 green and red, 246..254 black).
+void setup_game_palette(Game& game);
 // Moves one component of each player colour on and writes colours 1..3.
-void cycle_palette();
+void cycle_palette(Game& game);
 
 } // namespace cellduel

@@ -1,17 +1,14 @@
 #include "random.h"
 
 namespace cellduel {
-namespace {
-uint32_t next = 1;
+
+void srand(Random& random, uint32_t seed) {
+    random.next = seed;
 }
 
-void srand(uint32_t seed) {
-    next = seed;
-}
-
-int16_t rand() {
-    next = next * 1103515245u + 12345u;
-    return static_cast<int16_t>((next / 65536u) % 32768u);
+int16_t rand(Random& random) {
+    random.next = random.next * 1103515245u + 12345u;
+    return static_cast<int16_t>((random.next / 65536u) % 32768u);
 }
 
 } // namespace cellduel

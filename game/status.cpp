@@ -1,13 +1,13 @@
 #include "status.h"
 
-#include "players.h"
+#include "game.h"
 #include "text.h"
 
 namespace cellduel {
 
-void draw_status(uint8_t* screen) {
+void draw_status(Game& game, uint8_t* screen) {
     for (int slot = 0; slot < 2; ++slot) {
-        Player& p = players[slot];
+        Player& p = game.players[slot];
         const auto label_row = static_cast<int16_t>(8 + 8 * slot);
         const auto colour = static_cast<uint8_t>(106 + 8 * slot);
 
@@ -20,8 +20,8 @@ void draw_status(uint8_t* screen) {
 
         // Overdrawing every label in the black entries 247..254 erases the last
         // one without clearing a rectangle over the background.
-        for (const char* label : tool_labels) draw_text(136, label_row, 246, label);
-        draw_text(136, label_row, static_cast<int16_t>(100 + 8 * slot), tool_labels[p.tool]);
+        for (const char* label : tool_labels) draw_text(game, 136, label_row, 246, label);
+        draw_text(game, 136, label_row, static_cast<int16_t>(100 + 8 * slot), tool_labels[p.tool]);
 
         const auto length = static_cast<int16_t>(p.stock[p.tool] * 20 / tool_initial_stock[p.tool]);
         uint8_t* bar = screen + (12 + 8 * slot) * 320 + 280;

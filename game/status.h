@@ -6,8 +6,10 @@
 
 namespace cellduel {
 
+struct Game;
+
 // Clamps players 1 and 2, draws their labels into the frame buffer and their
 // bars and cursor markers onto `screen` (which the next present replaces).
-void draw_status(uint8_t* screen);
+void draw_status(Game& game, uint8_t* screen);
 
 } // namespace cellduel

@@ -1,20 +1,18 @@
 #include "tools.h"
 
 #include "frame_buffer.h"
-#include "players.h"
+#include "game.h"
 #include "random.h"
 
 namespace cellduel {
 
-Walker walker = {0, 160, 100, 1};
-
-void use_tool(int16_t player, uint8_t* field) {
-    Player& p = players[player];
+void use_tool(Game& game, int16_t player, uint8_t* field) {
+    Player& p = game.players[player];
     uint8_t& cell = field[p.y * 320 + p.x];
     if (p.stock[p.tool] == 0) return;
     switch (p.tool) {
     case 0:
-        drop_trail(player);
+        drop_trail(game, player);
         break;
     case 1:
         cell = 5;
@@ -23,7 +21,7 @@ void use_tool(int16_t player, uint8_t* field) {
         cell = 4;
         break;
     case 3:
-        fill_disc(p.x, p.y, 5, 0);
+        fill_disc(game, p.x, p.y, 5, 0);
         break;
     default:
         break;
@@ -31,15 +29,17 @@ void use_tool(int16_t player, uint8_t* field) {
     --p.stock[p.tool];
 }
 
-void drop_trail(int16_t player) {
-    walker.x = players[player].x;
-    walker.y = players[player].y;
-    auto bits = static_cast<uint16_t>(rand());
-    walker.colour = players[player].number;
-    walk_trail(bits);
+void drop_trail(Game& game, int16_t player) {
+    Walker& walker = game.walker;
+    walker.x = game.players[player].x;
+    walker.y = game.players[player].y;
+    auto bits = static_cast<uint16_t>(rand(game.random));
+    walker.colour = game.players[player].number;
+    walk_trail(game, bits);
 }
 
-void walk_trail(uint16_t bits) {
+void walk_trail(Game& game, uint16_t bits) {
+    Walker& walker = game.walker;
     for (int i = 0; i < 16; ++i) {
         if (bits & (1u << i))
             ++walker.direction;
@@ -65,7 +65,7 @@ void walk_trail(uint16_t bits) {
         if (walker.y >= 200) walker.y = 0;
         if (walker.x < 0) walker.x = 319;
         if (walker.y < 0) walker.y = 199;
-        frame_buffer[walker.y * 320 + walker.x] = walker.colour;
+        game.frame_buffer[walker.y * 320 + walker.x] = walker.colour;
     }
 }
 

@@ -2,19 +2,31 @@
 // keys are held, indexed by scan code (set 1 make codes).
 #pragma once
 
+#include "machine.h"
+
 #include <cstdint>
 
 namespace cellduel {
 
-// 1 while the key of that scan code is held. Changes under the reader at any
-// moment, so every test reads the entry afresh.
-extern volatile uint8_t key_down[128];
+struct Keyboard {
+    // 1 while the key of that scan code is held. Written only by the handler,
+    // between the game's steps; every test reads the entry afresh.
+    uint8_t key_down[128]{};
+    // What vector 9 held before keyboard_mode(1).
+    pc::InterruptHandler saved_keyboard_vector = nullptr;
+    friend bool operator==(const Keyboard&, const Keyboard&) = default;
+};
 
 // The vector-9 service routine: one byte from port 0x60 for each interrupt.
-void keyboard_handler();
+// `data` is the interrupted program's Keyboard.
+void keyboard_handler(pc::Machine& m, void* data);
 // 1 installs keyboard_handler (and clears key_down), 0 restores the saved vector.
-void keyboard_mode(int16_t mode);
-// Returns once key_down[code] is set (or the player has closed the game).
-void wait_for_key(int16_t code);
+void keyboard_mode(pc::Machine& m, Keyboard& keyboard, int16_t mode);
+// Returns once key_down[code] is set, calling `poll` (which may deliver key
+// bytes) while it is not; also returns when `poll` returns false.
+template <typename Poll> void wait_for_key(const Keyboard& keyboard, int16_t code, Poll poll) {
+    while (!keyboard.key_down[code & 0x7F])
+        if (!poll()) return;
+}
 
 } // namespace cellduel

@@ -7,8 +7,6 @@
 namespace pc {
 namespace {
 
-std::string g_data_dir;
-
 bool is_file(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -25,12 +23,8 @@ std::string executable_dir() {
 
 } // namespace
 
-void set_data_dir(const std::string& dir) {
-    g_data_dir = dir;
-}
-
-std::string find_data_file(const std::string& name) {
-    if (!g_data_dir.empty()) return g_data_dir + "/" + name;
+std::string find_data_file(const std::string& data_dir, const std::string& name) {
+    if (!data_dir.empty()) return data_dir + "/" + name;
     if (is_file(name)) return name;
     const std::string installed = std::string(CELLDUEL_DATA_DIR) + "/" + name;
     if (is_file(installed)) return installed;

@@ -12,7 +12,7 @@
 // Vertical strokes are two pixels wide. Column 7 and row 7 stay clear so that
 // characters set side by side and line above line never touch. Codes 0..31 and
 // 127 are blank.
-#include "pc.h"
+#include "machine.h"
 
 #include <array>
 #include <cstddef>

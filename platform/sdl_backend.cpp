@@ -2,18 +2,17 @@
 // turns key events into the bytes of a PC keyboard (scan code set 1) and keeps
 // the BIOS tick count from a monotonic clock. The only file that sees SDL.
 //
-// What the window shows follows the game's hand-offs. A present leaves its
-// picture pending; the game then draws its bars, markers and time onto the
-// screen and cycles colours in the DAC. The picture is shown, with all of that,
-// at the next hand-off: the next present, the start of the next frame or the
-// title's idle poll. So each present's picture reaches the window once, each
-// in its own slot of 1/fps seconds, and a detonation's eight discs are eight
-// pictures.
+// What the window shows follows the game's hand-offs, which the window
+// runner passes on as syncs. A present leaves its picture pending; the game
+// then draws its bars, markers and time onto the screen and cycles colours in
+// the DAC. The picture is shown, with all of that, at the next sync: the next
+// present, the start of the next frame or the title's idle poll. So each
+// present's picture reaches the window once, each in its own slot of 1/fps
+// seconds, and a detonation's eight discs are eight pictures.
 #include "window.h"
 
-#include "backend.h"
+#include "bindings.h"
 #include "data_files.h"
-#include "pc.h"
 #include "png_file.h"
 
 #include <SDL.h>
@@ -69,10 +68,10 @@ uint64_t ticks_since_midnight() {
 
 // The window's icon: our own picture, found where the pictures are. A missing
 // icon only leaves the desktop's default one.
-void set_window_icon(SDL_Window* window) {
+void set_window_icon(SDL_Window* window, const std::string& data_dir) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    const std::string path = find_data_file("cellduel.png");
+    const std::string path = find_data_file(data_dir, "cellduel.png");
     if (!png_image_begin_read_from_file(&image, path.c_str())) return;
     image.format = PNG_FORMAT_RGBA;
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
@@ -152,9 +151,10 @@ constexpr KeyCode kKeyCodes[] = {
     {SDL_SCANCODE_M, 0x32, false},
     {SDL_SCANCODE_COMMA, 0x33, false},
     {SDL_SCANCODE_PERIOD, 0x34, false},
-    // The "/" key (53 on a PC) sends keypad 5's code instead, so that player 1
-    // can step its tool on a keyboard without a keypad; no binding uses 53.
-    {SDL_SCANCODE_SLASH, 0x4C, false},
+    // The "/" key (53 on a PC) sends player 1's step key (keypad 5) instead,
+    // so that player 1 can step its tool on a keyboard without a keypad; no
+    // binding uses 53.
+    {SDL_SCANCODE_SLASH, cellduel::kPlayerKeys[0].step, false},
     {SDL_SCANCODE_RSHIFT, 0x36, false},
     {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
     {SDL_SCANCODE_LALT, 0x38, false},
@@ -304,8 +304,12 @@ void map_nearest(int in, int out, int* first) {
     first[in] = out;
 }
 
-class SdlWindow final : public Backend {
+class SdlWindow final : public Window {
   public:
+    ~SdlWindow() override {
+        if (window_) close_video();
+    }
+
     bool start(const WindowConfig& config, std::string& error) {
         config_ = config;
         started_ = Clock::now();
@@ -321,19 +325,38 @@ class SdlWindow final : public Backend {
                                      ticks_in(static_cast<uint64_t>(elapsed.count())));
     }
 
-    void present_begin() override {
-        if (pending_) show();
-        pump_events();
+    void sync(const Machine& machine, SyncPoint point, std::vector<uint8_t>& bytes) override {
+        machine_ = &machine;
+        bytes_ = &bytes;
+        if (machine.video_mode == 0x13 && !shown_mode_) show_window();
+        switch (point) {
+        case SyncPoint::present_begin:
+        case SyncPoint::frame_start:
+            if (pending_) show();
+            pump_events();
+            break;
+        case SyncPoint::present_end:
+            pending_ = true;
+            break;
+        case SyncPoint::idle:
+            idle();
+            break;
+        }
+        machine_ = nullptr;
+        bytes_ = nullptr;
     }
 
-    void present_end() override { pending_ = true; }
-
-    void frame_boundary() override {
+    void close(const Machine& machine) override {
+        machine_ = &machine;
         if (pending_) show();
-        pump_events();
+        machine_ = nullptr;
+        if (window_) close_video();
     }
 
-    void idle() override {
+    bool quit_requested() const override { return quit_; }
+
+  private:
+    void idle() {
         if (!window_) {
             SDL_Delay(kIdleWaitMs);
             return;
@@ -349,30 +372,26 @@ class SdlWindow final : public Backend {
         }
     }
 
-    void video_mode_changed(int mode) override {
-        if (mode == 0x13) {
+    // The machine has set mode 0x13: the window appears, black until the first present.
+    void show_window() {
+        shown_mode_ = true;
+        if (!window_) {
             std::string error;
-            if (!window_ && !open_video(error)) {
+            if (!open_video(error)) {
                 std::fprintf(stderr, "cellduel: cannot open a window: %s\n", error.c_str());
                 quit_ = true;
                 return;
             }
-            SDL_ShowWindow(window_);
-            pending_ = false;
-            paced_ = false;
-            converted_ = false;
-            convert();
-            render();
-            pump_events();
-        } else {
-            if (pending_) show();
-            close_video();
         }
+        SDL_ShowWindow(window_);
+        pending_ = false;
+        paced_ = false;
+        converted_ = false;
+        convert();
+        render();
+        pump_events();
     }
 
-    bool quit_requested() override { return quit_; }
-
-  private:
     int picture_height() const { return config_.aspect ? kPictureHeightAspect : kScreenHeight; }
 
     // The window's size in window coordinates: the largest whole multiple of the
@@ -400,7 +419,7 @@ class SdlWindow final : public Backend {
     }
 
     bool open_video(std::string& error) {
-        // Ctrl+C is the platform's business (catch_interrupt_signal), not SDL's.
+        // Ctrl+C is the runner's business (catch_stop_signals), not SDL's.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0"); // the pace is ours
@@ -435,7 +454,7 @@ class SdlWindow final : public Backend {
             return false;
         }
         SDL_SetWindowMinimumSize(window_, kScreenWidth, picture_height());
-        set_window_icon(window_);
+        set_window_icon(window_, config_.data_dir);
         if (!choose_drawing()) {
             error = SDL_GetError();
             close_video();
@@ -539,20 +558,20 @@ class SdlWindow final : public Backend {
     }
 
     bool screen_changed() const {
-        return !converted_ || port_in(0x3C6) != shown_mask_ ||
-               std::memcmp(shown_screen_, screen_memory(), sizeof shown_screen_) != 0 ||
-               std::memcmp(shown_dac_, dac_memory(), sizeof shown_dac_) != 0;
+        return !converted_ || machine_->pixel_mask != shown_mask_ ||
+               std::memcmp(shown_screen_, machine_->screen, sizeof shown_screen_) != 0 ||
+               std::memcmp(shown_dac_, machine_->dac, sizeof shown_dac_) != 0;
     }
 
     // Brings picture_ up to date with the screen and the DAC, noting in
     // changed_ the columns of each row whose colour changed. False when no
     // pixel's colour changed (a DAC entry that no pixel uses, say).
     bool convert() {
-        if (!screen_changed()) return false;
+        if (!machine_ || !screen_changed()) return false;
         const bool first = !converted_;
-        std::memcpy(shown_screen_, screen_memory(), sizeof shown_screen_);
-        std::memcpy(shown_dac_, dac_memory(), sizeof shown_dac_);
-        shown_mask_ = port_in(0x3C6);
+        std::memcpy(shown_screen_, machine_->screen, sizeof shown_screen_);
+        std::memcpy(shown_dac_, machine_->dac, sizeof shown_dac_);
+        shown_mask_ = machine_->pixel_mask;
         converted_ = true;
 
         uint8_t rgb[kDacBytes];
@@ -741,8 +760,9 @@ class SdlWindow final : public Backend {
         const uint16_t entry = kKeyTable[static_cast<size_t>(index)];
         if (!entry) return;
         held_[index] = down;
-        if (entry & 0x200) raise_keyboard_interrupt(0xE0);
-        raise_keyboard_interrupt(static_cast<uint8_t>((entry & 0x7F) | (down ? 0 : 0x80)));
+        if (!bytes_) return; // no hand-off to deliver it at (closing)
+        if (entry & 0x200) bytes_->push_back(0xE0);
+        bytes_->push_back(static_cast<uint8_t>((entry & 0x7F) | (down ? 0 : 0x80)));
     }
 
     // The window lost the keyboard: whatever is held would never be released.
@@ -819,18 +839,21 @@ class SdlWindow final : public Backend {
     Clock::time_point deadline_;
 
     bool quit_ = false;
+    bool shown_mode_ = false;           // the machine's mode 0x13 has been seen
     bool held_[SDL_NUM_SCANCODES] = {}; // keys whose make code went out without a break yet
     int next_screenshot_ = 1;
-};
 
-SdlWindow g_window;
+    // During a sync: the machine shown and where key bytes go.
+    const Machine* machine_ = nullptr;
+    std::vector<uint8_t>* bytes_ = nullptr;
+};
 
 } // namespace
 
-bool start_window(const WindowConfig& config, std::string& error) {
-    if (!g_window.start(config, error)) return false;
-    install_backend(&g_window);
-    return true;
+std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error) {
+    auto window = std::make_unique<SdlWindow>();
+    if (!window->start(config, error)) return nullptr;
+    return window;
 }
 
 } // namespace pc

@@ -1,9 +1,17 @@
-// The windowed machine: screen memory shown through the DAC in a window,
-// key events turned into keyboard bytes, a real-time clock. SDL stays inside
+// The window: a display and a keyboard for the machine. It shows screen
+// memory through the DAC, turns key events into the bytes of a PC keyboard
+// (scan code set 1) and keeps a real-time BIOS tick count. The window runner
+// drives it: at each of the game's hand-offs it calls sync, which shows what
+// is due and hands back the key bytes that arrived. SDL stays inside
 // sdl_backend.cpp; nothing here names it.
 #pragma once
 
+#include "machine.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace pc {
 
@@ -12,16 +20,40 @@ struct WindowConfig {
     int scale = 0;           // window size as a multiple of the picture; 0 fits the desktop
     bool fullscreen = false; // start in fullscreen (F11 toggles it at any time)
     bool aspect = false;     // pixels 1.2 times as tall as wide, as on a 4:3 monitor
+    std::string data_dir;    // where the icon is found (as for the pictures)
 };
 
-// Installs the window backend. The window is prepared hidden, appears when
-// the game sets video mode 0x13 and closes at mode 3. Returns false with
-// `error` set when no window can be had (no display, no renderer).
+// Where the game handed control over, as the window sees it.
+enum class SyncPoint : uint8_t {
+    present_begin, // a picture is about to be copied to the screen
+    present_end,   // it has been: it is pending, shown at the next sync
+    frame_start,   // a new frame of the main loop begins
+    idle,          // a polling loop (the title's wait) found nothing: wait a little for events
+};
+
+class Window {
+  public:
+    virtual ~Window() = default;
+    // The machine reached a hand-off. Shows what is due (the pending picture
+    // with everything drawn on the screen since, paced to one slot of 1/fps;
+    // at an idle poll also a changed screen or DAC), handles the window's
+    // events and appends the keyboard bytes that arrived to `bytes`. The
+    // window appears when the machine is in mode 0x13.
+    virtual void sync(const Machine& machine, SyncPoint point, std::vector<uint8_t>& bytes) = 0;
+    // Shows what is still pending and closes the window (the machine is back in text mode).
+    virtual void close(const Machine& machine) = 0;
+    // The BIOS tick count, from a monotonic clock started at the local time of day.
+    virtual uint32_t tick_count() = 0;
+    // True once the player has closed the window (or it could not be shown).
+    virtual bool quit_requested() const = 0;
+};
+
+// Opens the window hidden; it appears when the game sets video mode 0x13.
+// Null with `error` set when no window can be had (no display, no renderer).
 //
 // In the window: F11 toggles fullscreen, F12 saves what the window shows as
 // cellduel-NNNN.png in the current directory (never replacing a file) and
-// names it on standard error; neither key reaches the keyboard. Closing the
-// window makes quit_requested() true from then on.
-bool start_window(const WindowConfig& config, std::string& error);
+// names it on standard error; neither key reaches the keyboard.
+std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error);
 
 } // namespace pc

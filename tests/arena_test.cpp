@@ -46,43 +46,43 @@ TEST_F(ArenaTest, SingleVisitsFollowTheRulesInOrder) {
         {"background with three is re-assigned", 200, {0, 2, 0, 2, 0, 1, 0, 0}, 2},
     };
     for (const Visit& v : visits) {
-        clear_frame_buffer();
+        clear_frame_buffer(game);
         at(kX, kY) = v.cell;
         for (int i = 0; i < 8; ++i) at(kX + kAround[i][0], kY + kAround[i][1]) = v.neighbours[i];
-        step_generation(frame_buffer);
+        step_generation(game, host);
         EXPECT_EQ(at(kX, kY), v.becomes) << v.what;
     }
 }
 
 TEST_F(ArenaTest, AMineGoesOffWhenAnyNeighbourIsOccupied) {
     for (uint8_t value : {1, 2, 3, 4, 5, 6, 200, 255}) {
-        clear_frame_buffer();
-        backend.presents = 0;
+        clear_frame_buffer(game);
+        host.presents = 0;
         at(160, 100) = 5;
         at(161, 101) = value;
-        step_generation(frame_buffer);
-        EXPECT_EQ(backend.presents, 8) << "neighbour " << int(value);
+        step_generation(game, host);
+        EXPECT_EQ(host.presents, 8) << "neighbour " << int(value);
         EXPECT_EQ(count_value(0), 64000) << "neighbour " << int(value);
     }
 }
 
 TEST_F(ArenaTest, LoneCellsAndPairs) {
     at(150, 100) = 1;
-    step_generation(frame_buffer);
+    step_generation(game, host);
     EXPECT_EQ(at(150, 100), 1);
     EXPECT_EQ(tally[1] + tally[2] + tally[3], 0);
 
-    clear_frame_buffer(); // side by side: the left one dies first, then the right one is alone
+    clear_frame_buffer(game); // side by side: the left one dies first, then the right one is alone
     at(150, 100) = 1;
     at(151, 100) = 2;
-    step_generation(frame_buffer);
+    step_generation(game, host);
     EXPECT_EQ(at(150, 100), 0);
     EXPECT_EQ(at(151, 100), 2);
 
-    clear_frame_buffer(); // one above the other: the upper one dies
+    clear_frame_buffer(game); // one above the other: the upper one dies
     at(150, 100) = 1;
     at(150, 101) = 1;
-    step_generation(frame_buffer);
+    step_generation(game, host);
     EXPECT_EQ(at(150, 100), 0);
     EXPECT_EQ(at(150, 101), 1);
 }
@@ -90,7 +90,7 @@ TEST_F(ArenaTest, LoneCellsAndPairs) {
 TEST_F(ArenaTest, RowOfThreeGrowsAsTheInPlaceScanDictates) {
     const int x = 150, y = 100;
     at(x - 1, y) = at(x, y) = at(x + 1, y) = 1;
-    step_generation(frame_buffer);
+    step_generation(game, host);
     for (int yy = y - 2; yy <= y + 2; ++yy)
         for (int xx = x - 2; xx <= x + 2; ++xx) {
             bool expected = (yy == y - 1 && (xx == x || xx == x + 1)) ||
@@ -105,15 +105,15 @@ TEST_F(ArenaTest, RowOfThreeGrowsAsTheInPlaceScanDictates) {
 TEST_F(ArenaTest, PoisonBesideALoneCell) {
     at(150, 100) = 4; // cell to its right: the poison is visited first and dies
     at(151, 100) = 1;
-    step_generation(frame_buffer);
+    step_generation(game, host);
     EXPECT_EQ(at(150, 100), 0);
     EXPECT_EQ(at(151, 100), 1);
 
-    clear_frame_buffer(); // cell to its left: it turns first, and the pair is stable
+    clear_frame_buffer(game); // cell to its left: it turns first, and the pair is stable
     at(149, 100) = 1;
     at(150, 100) = 4;
     for (int i = 0; i < 3; ++i) {
-        step_generation(frame_buffer);
+        step_generation(game, host);
         EXPECT_EQ(at(149, 100), 4);
         EXPECT_EQ(at(150, 100), 4);
     }
@@ -123,17 +123,17 @@ TEST_F(ArenaTest, MineBesideALoneCell) {
     std::memset(frame_buffer, 0, kFrameBufferBytes);
     at(150, 100) = 5; // cell to its right: the mine goes off
     at(151, 100) = 2;
-    step_generation(frame_buffer);
-    EXPECT_EQ(backend.presents, 8);
+    step_generation(game, host);
+    EXPECT_EQ(host.presents, 8);
     EXPECT_EQ(count_value(0, 90, 30, 229, 169), 140 * 140);
     EXPECT_EQ(tally[1] + tally[2] + tally[3], 0);
 
-    clear_frame_buffer(); // cell to its left dies first; the mine stays
-    backend.presents = 0;
+    clear_frame_buffer(game); // cell to its left dies first; the mine stays
+    host.presents = 0;
     at(149, 100) = 1;
     at(150, 100) = 5;
-    step_generation(frame_buffer);
-    EXPECT_EQ(backend.presents, 0);
+    step_generation(game, host);
+    EXPECT_EQ(host.presents, 0);
     EXPECT_EQ(at(149, 100), 0);
     EXPECT_EQ(at(150, 100), 5);
 }
@@ -152,14 +152,15 @@ TEST_F(ArenaTest, DetonationShowsGrowingRingsThenClearsTheDisc) {
     fill_background(frame_buffer);
     at(100, 30) = 5; // in row 30: the clear reaches up into the background
     at(101, 30) = 1;
-    struct Recorder : pc::Backend {
+    struct Recorder : Host {
         std::vector<std::vector<uint8_t>> frames;
-        uint32_t tick_count() override { return 0; }
-        void present_end() override { frames.emplace_back(screen, screen + pc::kScreenBytes); }
+        uint32_t read_clock(const Game&) override { return 0; }
+        void hand_off(Game& g, HandOff point) override {
+            if (point == HandOff::present_end)
+                frames.emplace_back(g.pc.screen, g.pc.screen + pc::kScreenBytes);
+        }
     } recorder;
-    pc::install_backend(&recorder);
-    step_generation(frame_buffer);
-    pc::install_backend(&backend);
+    step_generation(game, recorder);
     ASSERT_EQ(recorder.frames.size(), 8u);
     for (int i = 0; i < 8; ++i) // frame i shows the disc of radius 8 + i in colour 108 + i
         EXPECT_EQ(recorder.frames[i][30 * 320 + 100 + 8 + i], 108 + i) << "frame " << i;
@@ -182,7 +183,7 @@ TEST_F(ArenaTest, MineInColumn90ClearsBackgroundToColumn74) {
     fill_background(frame_buffer);
     at(90, 100) = 5;
     at(91, 100) = 3;
-    step_generation(frame_buffer);
+    step_generation(game, host);
     EXPECT_EQ(at(74, 100), 0);
     EXPECT_EQ(at(73, 100), 200);
     int cleared = 0, expected = 0;
@@ -198,7 +199,7 @@ TEST_F(ArenaTest, GenerationWithoutAssignmentsLeavesTalliesAtZero) {
     tally[1] = tally[2] = tally[3] = 77;
     at(120, 60) = 2;
     at(200, 150) = 4;
-    step_generation(frame_buffer);
+    step_generation(game, host);
     EXPECT_EQ(tally[1] + tally[2] + tally[3], 0);
 }
 

@@ -1,4 +1,4 @@
-#include "pc.h"
+#include "machine.h"
 
 #include <gtest/gtest.h>
 

@@ -31,15 +31,16 @@ struct Dice {
 // Keeps every presented frame and the tallies as they stand at that moment;
 // or, given the frames of another run, compares each frame with the one that
 // run presented at the same point and notes the first difference.
-class Recorder : public pc::Backend {
+class Recorder : public Host {
   public:
     static constexpr std::size_t kRecordBytes = pc::kScreenBytes + 6;
 
-    uint32_t tick_count() override { return 0; }
-    void present_end() override {
+    uint32_t read_clock(const Game&) override { return 0; }
+    void hand_off(Game& game, HandOff point) override {
+        if (point != HandOff::present_end) return;
         if (frames == static_cast<int>(kept.size())) kept.emplace_back(kRecordBytes);
         std::vector<uint8_t>& record = kept[static_cast<std::size_t>(frames)];
-        std::memcpy(record.data(), pc::screen_memory(), pc::kScreenBytes);
+        std::memcpy(record.data(), game.pc.screen, pc::kScreenBytes);
         for (int p = 1; p <= 3; ++p) {
             record[pc::kScreenBytes + 2 * p - 2] = static_cast<uint8_t>(tallies[p]);
             record[pc::kScreenBytes + 2 * p - 1] = static_cast<uint8_t>(tallies[p] >> 8);
@@ -174,12 +175,7 @@ class GenerationDiffTest : public testing::MachineTest {
     void SetUp() override {
         MachineTest::SetUp();
         // Both sets of passes where the CPU has the vector ones, else the portable ones.
-        arena_rows::set_vector_rows(true);
         if (arena_rows::vector_rows()) paths.push_back(true);
-    }
-    void TearDown() override {
-        arena_rows::set_vector_rows(vector_before);
-        MachineTest::TearDown();
     }
 
     // One generation of the plain kind, then of the game's with each set of
@@ -189,17 +185,14 @@ class GenerationDiffTest : public testing::MachineTest {
         start.assign(frame_buffer, frame_buffer + kFrameBufferBytes);
         uint16_t plain_tallies[4] = {0, 0, 0, 0};
         plain.start(plain_tallies, nullptr);
-        pc::install_backend(&plain);
-        baseline::step_generation(frame_buffer, plain_tallies);
+        baseline::step_generation(game, plain, plain_tallies);
         result.assign(frame_buffer, frame_buffer + kFrameBufferBytes);
         std::string difference;
         for (bool vector : paths) {
-            arena_rows::set_vector_rows(vector);
             std::memcpy(frame_buffer, start.data(), kFrameBufferBytes);
             tally[1] = tally[2] = tally[3] = 0xBEEF; // a generation starts them afresh
             fast.start(tally, &plain);
-            pc::install_backend(&fast);
-            step_generation(frame_buffer);
+            arena_rows::step_generation_with(game, fast, vector);
             const std::string path = vector ? " (vector passes)" : " (portable passes)";
             if (std::memcmp(frame_buffer, result.data(), kFrameBufferBytes) != 0) {
                 int i = 0;
@@ -219,7 +212,6 @@ class GenerationDiffTest : public testing::MachineTest {
                              std::to_string(plain.frames) + " expected" + path;
             if (!difference.empty()) break;
         }
-        pc::install_backend(&backend);
         std::memcpy(frame_buffer, result.data(), kFrameBufferBytes);
         explosions += plain.frames / 8;
         assignments += plain_tallies[1] + plain_tallies[2] + plain_tallies[3];
@@ -243,7 +235,6 @@ class GenerationDiffTest : public testing::MachineTest {
     }
 
     std::vector<bool> paths{false};
-    bool vector_before = arena_rows::vector_rows();
     std::vector<uint8_t> start, result;
     Recorder plain, fast;
     long explosions = 0, assignments = 0;

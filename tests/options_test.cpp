@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <climits>
 
 namespace cellduel {
@@ -46,9 +48,10 @@ TEST(WinnerTest, HighestTallyWinsAndTiesGoToTheLowerNumber) {
     };
     const Case cases[] = {{0, 0, 0, 1}, {5, 5, 5, 1}, {4, 5, 5, 2},         {5, 4, 5, 1},
                           {4, 4, 5, 3}, {0, 1, 0, 2}, {65535, 65534, 0, 1}, {1, 65535, 65535, 2}};
+    auto game = std::make_unique<Game>();
     for (const Case& c : cases) {
-        tally[1] = c.one, tally[2] = c.two, tally[3] = c.three;
-        EXPECT_EQ(winner(), c.winner) << c.one << " " << c.two << " " << c.three;
+        game->tally[1] = c.one, game->tally[2] = c.two, game->tally[3] = c.three;
+        EXPECT_EQ(winner(*game), c.winner) << c.one << " " << c.two << " " << c.three;
     }
 }
 

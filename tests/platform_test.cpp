@@ -1,5 +1,4 @@
-#include "headless.h"
-#include "pc.h"
+#include "machine.h"
 #include "script.h"
 
 #include "game.h"
@@ -102,7 +101,7 @@ TEST(ScriptTest, EnormousAndBinaryInputsAreRejectedCleanly) {
     EXPECT_FALSE(pc::parse_script(binary, script, line, error));
 }
 
-TEST(HeadlessClockTest, TicksFollowPresentsExactlyAndWrap) {
+TEST(VirtualClockTest, TicksFollowPresentsExactlyAndWrap) {
     struct Case {
         uint32_t start;
         int fps;
@@ -115,42 +114,43 @@ TEST(HeadlessClockTest, TicksFollowPresentsExactlyAndWrap) {
         {0, 1, 1, 18}, {0xFFFFFFFF, 1, 1, 17}, // wraps modulo 2^32
     };
     for (const Case& c : cases) {
-        pc::Script script;
-        script.start_tick = c.start;
-        pc::start_headless(script, c.fps);
-        for (int i = 0; i < c.presents; ++i) {
-            pc::present_begin();
-            pc::present_end();
-        }
-        EXPECT_EQ(pc::bios_tick_count(), c.ticks) << c.start << " " << c.fps << " " << c.presents;
+        pc::Machine machine;
+        machine.clock.start_tick = c.start;
+        machine.clock.fps = c.fps;
+        machine.clock.presents = static_cast<uint64_t>(c.presents);
+        EXPECT_EQ(pc::virtual_tick_count(machine), c.ticks)
+            << c.start << " " << c.fps << " " << c.presents;
     }
 }
 
-TEST(ElapsedTest, ThresholdsAndWrap) {
+TEST(ElapsedTest, Thresholds) {
     using cellduel::elapsed_seconds;
-    EXPECT_EQ(elapsed_seconds(100, 100 + 18), 0); // "60" is shown up to 18 ticks
-    EXPECT_EQ(elapsed_seconds(100, 100 + 19), 1);
-    EXPECT_EQ(elapsed_seconds(100, 100 + 54), 2); // limit 2 stops once elapsed is 3: at 55 ticks
-    EXPECT_EQ(elapsed_seconds(100, 100 + 55), 3);
-    EXPECT_EQ(elapsed_seconds(0xFFFFFFF0u, 5), 1); // 21 ticks across the wrap
-    EXPECT_EQ(elapsed_seconds(0, 0xFFFFFFFFu), 235987214);
+    EXPECT_EQ(elapsed_seconds(18), 0); // "60" is shown up to 18 ticks
+    EXPECT_EQ(elapsed_seconds(19), 1);
+    EXPECT_EQ(elapsed_seconds(54), 2); // limit 2 stops once elapsed is 3: at 55 ticks
+    EXPECT_EQ(elapsed_seconds(55), 3);
+    EXPECT_EQ(elapsed_seconds(0xFFFFFFFFu), 235987214);
+    EXPECT_EQ(elapsed_seconds(39084202376ull), 2147483647); // no 32-bit wrap
 }
 
-TEST(MachineTest, ConsoleTextOnTheGraphicsScreen) {
-    pc::reset_machine();
-    pc::set_video_mode(0x13);
-    pc::set_text_position(4, 1);
-    pc::console_write("T");
+TEST(MachineTest, ConsoleTextOnTheGraphicsScreenAndInTextMode) {
+    pc::Machine machine;
+    pc::set_video_mode(machine, 0x13);
+    pc::set_text_position(machine, 4, 1);
+    pc::console_write(machine, "T");
     const uint8_t* glyph = pc::rom_font() + 'T' * 8;
-    const uint8_t* screen = pc::screen_memory();
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
-            ASSERT_EQ(screen[(24 + r) * 320 + c], (glyph[r] & (0x80 >> c)) ? 15 : 0)
+            ASSERT_EQ(machine.screen[(24 + r) * 320 + c], (glyph[r] & (0x80 >> c)) ? 15 : 0)
                 << r << "," << c;
-    pc::set_video_mode(3);
-    ::testing::internal::CaptureStdout();
-    pc::console_printf("Winner : %d", 2);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Winner : 2");
+    EXPECT_EQ(pc::take_console_output(machine), "");
+    pc::set_video_mode(machine, 3);
+    pc::console_printf(machine, "Winner : %d", 2);
+    pc::console_printf(machine, "\n-with %d cells!", 7);
+    EXPECT_EQ(pc::take_console_output(machine), "Winner : 2\n-with 7 cells!");
+    EXPECT_EQ(pc::take_console_output(machine), ""); // taken
+    EXPECT_EQ(std::string(machine.text_screen, 10), "Winner : 2");
+    EXPECT_EQ(std::string(machine.text_screen + 80, 14), "-with 7 cells!");
 }
 
 } // namespace

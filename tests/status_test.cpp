@@ -27,12 +27,12 @@ TEST_F(StatusTest, CursorsAreClampedHighThenLow) {
     for (Case c : {Case{231, 230}, Case{232, 230}, Case{230, 230}, Case{90, 90}, Case{89, 90},
                    Case{88, 90}, Case{-300, 90}, Case{1000, 230}}) {
         players[0].x = c.in;
-        draw_status(screen);
+        draw_status(game, screen);
         EXPECT_EQ(players[0].x, c.out) << c.in;
     }
     for (Case c : {Case{171, 170}, Case{172, 170}, Case{29, 30}, Case{28, 30}, Case{100, 100}}) {
         players[1].y = c.in;
-        draw_status(screen);
+        draw_status(game, screen);
         EXPECT_EQ(players[1].y, c.out) << c.in;
     }
 }
@@ -49,7 +49,7 @@ TEST_F(StatusTest, BarLengthsByStock) {
         std::memset(screen, 0, pc::kScreenBytes);
         players[1].tool = c.tool;
         players[1].stock[c.tool] = c.stock;
-        draw_status(screen);
+        draw_status(game, screen);
         EXPECT_EQ(bar_length(1), c.length) << "tool " << c.tool << " stock " << c.stock;
     }
 }
@@ -58,7 +58,7 @@ TEST_F(StatusTest, FourStepsOfTheSelectKeyComeBackToTheSameTool) {
     players[0].tool = 1;
     for (int frame = 0; frame < 4; ++frame) {
         ++players[0].tool;
-        draw_status(screen);
+        draw_status(game, screen);
         EXPECT_GE(players[0].tool, 0);
         EXPECT_LE(players[0].tool, 3);
     }
@@ -67,7 +67,7 @@ TEST_F(StatusTest, FourStepsOfTheSelectKeyComeBackToTheSameTool) {
 
 TEST_F(StatusTest, BarsAndMarkersGoOnTheScreenOnly) {
     std::memset(frame_buffer, 0, kFrameBufferBytes);
-    draw_status(screen);
+    draw_status(game, screen);
     EXPECT_EQ(screen[100 * 320 + 150], 106); // player 1's marker
     EXPECT_EQ(screen[110 * 320 + 160], 114);
     EXPECT_EQ(bar_length(0), 20);
@@ -84,9 +84,9 @@ TEST_F(StatusTest, BarsAndMarkersGoOnTheScreenOnly) {
 
 TEST_F(StatusTest, ShortLabelLeavesNoColouredRemainsOfALongOne) {
     players[0].tool = 3;
-    draw_status(screen);
+    draw_status(game, screen);
     players[0].tool = 1;
-    draw_status(screen);
+    draw_status(game, screen);
     for (int y = 8; y < 16; ++y)
         for (int x = 136 + 32; x < 272; ++x)
             if (at(x, y)) {

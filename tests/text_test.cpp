@@ -29,7 +29,7 @@ TEST_F(TextTest, RowsAreDrawnInARampThatWraps) {
     };
     for (Case c : {Case{100, 101}, Case{246, 247}, Case{250, 251}}) {
         std::memset(frame_buffer, 0xEE, pc::kScreenBytes);
-        draw_glyph(40, 50, 'H', c.colour);
+        draw_glyph(game, 40, 50, 'H', c.colour);
         std::vector<int> colours = row_colours(frame_buffer);
         for (int r = 0; r < 8; ++r) {
             if (font['H' * 8 + r] == 0) continue;
@@ -40,18 +40,18 @@ TEST_F(TextTest, RowsAreDrawnInARampThatWraps) {
 
 TEST_F(TextTest, OnlySetBitsAreDrawn) {
     std::memset(frame_buffer, 0xEE, pc::kScreenBytes);
-    draw_text(40, 50, 100, " ");
-    draw_text(40, 50, 100, "");
+    draw_text(game, 40, 50, 100, " ");
+    draw_text(game, 40, 50, 100, "");
     EXPECT_EQ(count_value(0xEE), 64000);
     const uint8_t* glyph = pc::rom_font() + 'A' * 8;
-    draw_glyph(40, 50, 'A', 100);
+    draw_glyph(game, 40, 50, 'A', 100);
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 8; ++c)
             EXPECT_EQ(at(40 + c, 50 + r) != 0xEE, (glyph[r] & (0x80 >> c)) != 0) << r << "," << c;
 }
 
 TEST_F(TextTest, LongestLabelEndsAtColumn271) {
-    draw_text(136, 8, 100, "Fire Extinguisher");
+    draw_text(game, 136, 8, 100, "Fire Extinguisher");
     int rightmost = -1, lowest = -1, topmost = 200;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
@@ -67,8 +67,8 @@ TEST_F(TextTest, LongestLabelEndsAtColumn271) {
 }
 
 TEST_F(TextTest, DrawingOverTextRecoloursOnlyTheNewSetPixels) {
-    draw_text(136, 8, 246, "Fire Extinguisher");
-    draw_text(136, 8, 100, "Bomb");
+    draw_text(game, 136, 8, 246, "Fire Extinguisher");
+    draw_text(game, 136, 8, 100, "Bomb");
     std::set<int> colours_right_of_bomb;
     for (int y = 8; y < 16; ++y)
         for (int x = 136 + 32; x < 272; ++x)

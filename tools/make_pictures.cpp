@@ -12,7 +12,7 @@
 // with the ring of pixels around it is left empty, since the cell rules read
 // every pixel there as a cell. Both are checked before anything is written.
 
-#include "pc.h"
+#include "machine.h"
 #include "pcx_writer.h"
 #include "png_file.h"
 

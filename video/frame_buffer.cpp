@@ -1,55 +1,53 @@
 #include "frame_buffer.h"
 
-#include "pc.h"
-
 #include <cmath>
 #include <cstring>
-#include <new>
 
 namespace cellduel {
 
-uint8_t* frame_buffer = nullptr;
-uint8_t* const screen = pc::screen_memory();
-const uint8_t* sprite_table[kSpriteSlots] = {};
+bool operator==(const Video& a, const Video& b) {
+    return a.pc == b.pc && a.created == b.created &&
+           std::memcmp(a.frame_buffer, b.frame_buffer, sizeof a.frame_buffer) == 0 &&
+           std::memcmp(a.palette_buffer, b.palette_buffer, sizeof a.palette_buffer) == 0 &&
+           std::memcmp(a.sprite_table, b.sprite_table, sizeof a.sprite_table) == 0;
+}
 
-bool create_frame_buffer() {
+bool create_frame_buffer(Video& v) {
     // There is one frame buffer for the whole run; a second call only clears it.
-    if (!frame_buffer) frame_buffer = new (std::nothrow) uint8_t[kFrameBufferBytes];
-    if (!frame_buffer) return false;
-    clear_frame_buffer();
+    v.created = true;
+    clear_frame_buffer(v);
     return true;
 }
 
-void clear_frame_buffer() {
-    std::memset(frame_buffer, 0, kFrameBufferBytes);
+void clear_frame_buffer(Video& v) {
+    std::memset(v.frame_buffer, 0, kFrameBufferBytes);
 }
 
-void present_frame() {
-    pc::present_begin();
-    std::memcpy(screen, frame_buffer, pc::kScreenBytes); // the spare byte stays behind
-    pc::present_end();
+void present_frame(Video& v) {
+    std::memcpy(v.pc.screen, v.frame_buffer, pc::kScreenBytes); // the spare byte stays behind
+    ++v.pc.clock.presents;
 }
 
-void draw_vertical_line(int16_t x, int16_t y1, int16_t y2, uint8_t colour) {
+void draw_vertical_line(Video& v, int16_t x, int16_t y1, int16_t y2, uint8_t colour) {
     if (y1 > y2) return;
     int offset = y1 * 320 + x;
-    for (int n = y2 - y1 + 1; n > 0; --n, offset += 320) frame_buffer[offset] = colour;
+    for (int n = y2 - y1 + 1; n > 0; --n, offset += 320) v.frame_buffer[offset] = colour;
 }
 
-void fill_disc(int16_t x, int16_t y, int16_t r, uint8_t colour) {
+void fill_disc(Video& v, int16_t x, int16_t y, int16_t r, uint8_t colour) {
     for (int16_t i = static_cast<int16_t>(-r); i <= r; ++i) {
         auto n = static_cast<int16_t>(r * r - i * i);
         // The truncated square root is the integer one; a radius too large for
         // 16 bits gives a negative n, which draws nothing rather than garbage.
         int16_t h = n < 0 ? -1 : static_cast<int16_t>(std::sqrt(static_cast<double>(n)));
-        draw_vertical_line(static_cast<int16_t>(x + i), static_cast<int16_t>(y - h),
+        draw_vertical_line(v, static_cast<int16_t>(x + i), static_cast<int16_t>(y - h),
                            static_cast<int16_t>(y + h), colour);
     }
 }
 
-void draw_scaled_sprite(int16_t index, int16_t size, int16_t x, int16_t y) {
+void draw_scaled_sprite(Video& v, int16_t index, int16_t size, int16_t x, int16_t y) {
     if (size <= 0) return;
-    const uint8_t* sprite = sprite_table[index];
+    const uint8_t* sprite = v.sprite_table[index];
     const int s = size / 2;
     int offset = y * 320 + x - s * 321;
     int source_row = 0, row_accumulator = 0;
@@ -67,7 +65,7 @@ void draw_scaled_sprite(int16_t index, int16_t size, int16_t x, int16_t y) {
             }
             column_accumulator += 64;
             uint8_t pixel = sprite[source_row * 64 + source_column];
-            if (pixel != 0) frame_buffer[offset] = pixel;
+            if (pixel != 0) v.frame_buffer[offset] = pixel;
             ++offset;
         }
         offset += 320 - size;

@@ -1,7 +1,6 @@
 #include "pictures.h"
 
 #include "frame_buffer.h"
-#include "pc.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,17 +10,16 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace cellduel {
-
-PaletteEntry palette_buffer[255];
-
 namespace {
 
 constexpr int kPictureBytes = 64001;
 
-// Opens `name` for reading as a file. A directory or a pipe is refused like a
-// missing file: reading a pipe that nobody writes would wait for ever.
+// Opens `name` for reading as a file (palette files only: pictures come from
+// the machine's disk). A directory or a pipe is refused like a missing file:
+// reading a pipe that nobody writes would wait for ever.
 // On failure `reason` says why.
 std::FILE* open_for_reading(const char* name, std::string& reason) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK);
@@ -49,11 +47,24 @@ void report(const char* name, const std::string& reason) {
     std::fprintf(stderr, "cellduel: %s: %s\n", name, reason.c_str());
 }
 
+// A file of the disk as getc reads it: every byte read at or past the end is
+// 255 (getc's -1 stored in a byte), and the position stays at the end.
+struct DiskStream {
+    const std::vector<uint8_t>& bytes;
+    size_t pos = 0;
+    int getc() { return pos < bytes.size() ? bytes[pos++] : -1; }
+    // fseek(file, offset, SEEK_END) with a negative offset: a position before
+    // the start fails and leaves the position where it was.
+    void seek_from_end(size_t back) {
+        if (back <= bytes.size()) pos = bytes.size() - back;
+    }
+};
+
 } // namespace
 
-void alloc_picture(Picture& picture) {
+void alloc_picture(Video& v, Picture& picture) {
     picture.pixels = new (std::nothrow) uint8_t[kPictureBytes]();
-    if (!picture.pixels) pc::console_write("\ncouldn't allocate screen buffer");
+    if (!picture.pixels) pc::console_write(v.pc, "\ncouldn't allocate screen buffer");
 }
 
 void free_picture(Picture& picture) {
@@ -61,16 +72,16 @@ void free_picture(Picture& picture) {
     picture.pixels = nullptr;
 }
 
-void load_pcx(const char* name, Picture& picture, int16_t palette_on) {
-    std::string reason;
-    std::FILE* file = open_for_reading(name, reason);
-    if (!file) {
-        pc::console_write("Pcx not found!");
-        report(name, reason);
+void load_pcx(Video& v, const char* name, Picture& picture, int16_t palette_on) {
+    // The runner has read the disk and reported what it could not read.
+    const pc::DiskFile* found = v.pc.disk ? v.pc.disk->find(name) : nullptr;
+    if (!found || !found->found) {
+        pc::console_write(v.pc, "Pcx not found!");
         return;
     }
+    DiskStream file{found->bytes};
     // Every byte read at or past the end is 255 (getc's -1 stored in a byte).
-    for (uint8_t& byte : picture.header) byte = static_cast<uint8_t>(std::getc(file));
+    for (uint8_t& byte : picture.header) byte = static_cast<uint8_t>(file.getc());
 
     // One continuous stream of packets, regardless of rows, until a packet
     // takes the count above 64,000. A standard file ends its data at exactly
@@ -79,11 +90,11 @@ void load_pcx(const char* name, Picture& picture, int16_t palette_on) {
     int32_t n = 0;
     uint8_t* pixels = picture.pixels;
     do {
-        auto b = static_cast<uint8_t>(std::getc(file));
+        auto b = static_cast<uint8_t>(file.getc());
         if (b >= 192) {
-            auto v = static_cast<uint8_t>(std::getc(file));
+            auto value = static_cast<uint8_t>(file.getc());
             for (int i = b - 192; i > 0; --i, ++n)
-                if (pixels && n < kPictureBytes) pixels[n] = v;
+                if (pixels && n < kPictureBytes) pixels[n] = value;
         } else {
             if (pixels && n < kPictureBytes) pixels[n] = b;
             ++n;
@@ -92,60 +103,60 @@ void load_pcx(const char* name, Picture& picture, int16_t palette_on) {
 
     // The palette is the last 768 bytes. In a file shorter than that the seek
     // fails and every component is read past the end: -1 shifted stays -1, 255.
-    std::fseek(file, -768, SEEK_END);
+    file.seek_from_end(768);
     for (PaletteEntry& entry : picture.palette) {
-        entry.red = static_cast<uint8_t>(std::getc(file) >> 2);
-        entry.green = static_cast<uint8_t>(std::getc(file) >> 2);
-        entry.blue = static_cast<uint8_t>(std::getc(file) >> 2);
+        entry.red = static_cast<uint8_t>(file.getc() >> 2);
+        entry.green = static_cast<uint8_t>(file.getc() >> 2);
+        entry.blue = static_cast<uint8_t>(file.getc() >> 2);
     }
-    std::fclose(file);
 
     if (palette_on)
         for (int i = 0; i < 256; ++i)
-            set_palette_entry(static_cast<uint8_t>(i), picture.palette[i]);
+            set_palette_entry(v, static_cast<uint8_t>(i), picture.palette[i]);
 }
 
-void copy_picture(const Picture& picture) {
-    if (picture.pixels) std::memcpy(frame_buffer, picture.pixels, pc::kScreenBytes);
+void copy_picture(Video& v, const Picture& picture) {
+    if (picture.pixels) std::memcpy(v.frame_buffer, picture.pixels, pc::kScreenBytes);
 }
 
-void show_picture(const char* name, int16_t palette_on) {
+void show_picture(Video& v, const char* name, int16_t palette_on) {
     Picture picture;
-    alloc_picture(picture);
-    load_pcx(name, picture, palette_on);
-    copy_picture(picture); // also when the file could not be opened
+    alloc_picture(v, picture);
+    load_pcx(v, name, picture, palette_on);
+    copy_picture(v, picture); // also when the file could not be opened
     free_picture(picture);
 }
 
-void set_palette_entry(uint8_t colour, const PaletteEntry& entry) {
-    pc::port_out(0x3C6, 0xFF);
-    pc::port_out(0x3C8, colour);
-    pc::port_out(0x3C9, entry.red);
-    pc::port_out(0x3C9, entry.green);
-    pc::port_out(0x3C9, entry.blue);
+void set_palette_entry(Video& v, uint8_t colour, const PaletteEntry& entry) {
+    pc::port_out(v.pc, 0x3C6, 0xFF);
+    pc::port_out(v.pc, 0x3C8, colour);
+    pc::port_out(v.pc, 0x3C9, entry.red);
+    pc::port_out(v.pc, 0x3C9, entry.green);
+    pc::port_out(v.pc, 0x3C9, entry.blue);
 }
 
-void get_palette_entry(uint8_t colour, PaletteEntry& entry) {
-    pc::port_out(0x3C6, 0xFF);
-    pc::port_out(0x3C7, colour);
-    entry.red = pc::port_in(0x3C9);
-    entry.green = pc::port_in(0x3C9);
-    entry.blue = pc::port_in(0x3C9);
+void get_palette_entry(Video& v, uint8_t colour, PaletteEntry& entry) {
+    pc::port_out(v.pc, 0x3C6, 0xFF);
+    pc::port_out(v.pc, 0x3C7, colour);
+    entry.red = pc::port_in(v.pc, 0x3C9);
+    entry.green = pc::port_in(v.pc, 0x3C9);
+    entry.blue = pc::port_in(v.pc, 0x3C9);
 }
 
-void apply_palette_buffer() {
-    for (int i = 0; i < 255; ++i) set_palette_entry(static_cast<uint8_t>(i), palette_buffer[i]);
+void apply_palette_buffer(Video& v) {
+    for (int i = 0; i < 255; ++i)
+        set_palette_entry(v, static_cast<uint8_t>(i), v.palette_buffer[i]);
 }
 
-void save_palette_file(const char* name) {
+void save_palette_file(Video& v, const char* name) {
     std::FILE* file = std::fopen(name, "wb");
     if (!file) {
         int error = errno;
-        pc::console_write("PAL not found!");
+        pc::console_write(v.pc, "PAL not found!");
         report(name, std::strerror(error));
         return;
     }
-    bool written = std::fwrite(palette_buffer, sizeof palette_buffer, 1, file) == 1;
+    bool written = std::fwrite(v.palette_buffer, sizeof v.palette_buffer, 1, file) == 1;
     int error = written ? 0 : errno;
     if (std::fclose(file) != 0 && written) {
         written = false;
@@ -154,18 +165,18 @@ void save_palette_file(const char* name) {
     if (!written) report(name, std::strerror(error ? error : EIO));
 }
 
-void load_palette_file(const char* name) {
+void load_palette_file(Video& v, const char* name) {
     std::string reason;
     std::FILE* file = open_for_reading(name, reason);
     if (!file) {
-        pc::console_write("PAL not found!");
+        pc::console_write(v.pc, "PAL not found!");
         report(name, reason);
         return;
     }
     // A short file replaces only as many leading bytes as it has.
-    uint8_t bytes[sizeof palette_buffer];
+    uint8_t bytes[sizeof v.palette_buffer];
     size_t n = std::fread(bytes, 1, sizeof bytes, file);
-    std::memcpy(palette_buffer, bytes, n);
+    std::memcpy(v.palette_buffer, bytes, n);
     std::fclose(file);
 }
 

@@ -1,29 +1,36 @@
 #include "script.h"
 
+#include "bindings.h"
+
 #include <array>
 
 namespace pc {
 namespace {
+
+using cellduel::kEscape;
+using cellduel::kPlayerKeys;
+using cellduel::kSpace;
 
 struct KeyName {
     std::string_view name;
     uint8_t code;
 };
 
-constexpr std::array<KeyName, 14> kKeyNames{{{"esc", 1},
-                                             {"w", 17},
-                                             {"enter", 28},
-                                             {"ctrl", 29},
-                                             {"a", 30},
-                                             {"s", 31},
-                                             {"d", 32},
-                                             {"x", 45},
-                                             {"space", 57},
-                                             {"up", 72},
-                                             {"left", 75},
-                                             {"kp5", 76},
-                                             {"right", 77},
-                                             {"down", 80}}};
+// The key names, from the bindings (player 1's, player 2's, then the game's own).
+constexpr std::array<KeyName, 14> kKeyNames{{{"left", kPlayerKeys[0].left},
+                                             {"right", kPlayerKeys[0].right},
+                                             {"up", kPlayerKeys[0].up},
+                                             {"down", kPlayerKeys[0].down},
+                                             {"kp5", kPlayerKeys[0].step},
+                                             {"enter", kPlayerKeys[0].use},
+                                             {"a", kPlayerKeys[1].left},
+                                             {"d", kPlayerKeys[1].right},
+                                             {"w", kPlayerKeys[1].up},
+                                             {"x", kPlayerKeys[1].down},
+                                             {"s", kPlayerKeys[1].step},
+                                             {"ctrl", kPlayerKeys[1].use},
+                                             {"esc", kEscape},
+                                             {"space", kSpace}}};
 
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;

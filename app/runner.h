@@ -1,0 +1,38 @@
+// Running a whole game, and the headless runner's host: a virtual clock that
+// advances with every present, and a keyboard that plays a script.
+#pragma once
+
+#include "game.h"
+#include "script.h"
+
+#include <functional>
+#include <string>
+
+namespace cellduel {
+
+// Called after every frame of play (game.frame - 1 is the frame just played).
+using FrameObserver = std::function<void(const Game& game)>;
+
+// Plays `game` from start-up to the end on `host`, calling `on_frame` after
+// each frame of play, and appends what the game wrote in text mode (the
+// result) to `console`.
+void run_game(Game& game, const GameConfig& config, Host& host, const FrameObserver& on_frame,
+              std::string& console);
+
+// The script on the keyboard: the title bytes one a title poll (a title that
+// runs out of them stops the run as a closed window would); what is left of
+// them at the start of frame 0; the bytes of "at F" at the start of frame F.
+// A stop signal quits the game as a closed window does.
+class ScriptHost final : public Host {
+  public:
+    explicit ScriptHost(const pc::Script& script) : script_(&script) {}
+    void hand_off(Game& game, HandOff point) override;
+    uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
+
+  private:
+    const pc::Script* script_;
+    size_t next_title_ = 0;
+    size_t next_event_ = 0;
+};
+
+} // namespace cellduel

@@ -1,0 +1,89 @@
+#include "disk.h"
+
+#include "data_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace pc {
+namespace {
+
+// Reads `path` whole. A directory, a pipe, a socket or a device is refused
+// like a missing file: reading a pipe that nobody writes, or a terminal,
+// would wait for ever. On failure `reason` says why.
+bool read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+const DiskFile* Disk::find(std::string_view name) const {
+    for (const DiskFile& file : files)
+        if (file.name == name) return &file;
+    return nullptr;
+}
+
+std::shared_ptr<const Disk> read_disk(const std::vector<std::string>& names,
+                                      const std::string& data_dir) {
+    std::vector<DiskFile> files;
+    for (const std::string& name : names) {
+        DiskFile file;
+        file.name = name;
+        file.path = find_data_file(data_dir, name);
+        file.found = read_whole(file.path, file.bytes, file.reason);
+        if (!file.found) file.bytes.clear();
+        files.push_back(std::move(file));
+    }
+    return disk_of(std::move(files));
+}
+
+std::shared_ptr<const Disk> disk_of(std::vector<DiskFile> files) {
+    auto disk = std::make_shared<Disk>();
+    for (DiskFile& file : files) {
+        file.crc = crc32_of(file.bytes.data(), file.bytes.size());
+        disk->files.push_back(std::move(file));
+    }
+    return disk;
+}
+
+uint32_t crc32_of(const uint8_t* data, size_t size) {
+    uLong value = crc32(0L, Z_NULL, 0);
+    while (size > 0) {
+        const auto chunk = static_cast<uInt>(size > (1u << 30) ? (1u << 30) : size);
+        value = crc32(value, data, chunk);
+        data += chunk;
+        size -= chunk;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+} // namespace pc
