@@ -1,5 +1,7 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
+#include "computer_host.h"
+#include "controller.h"
 #include "disk.h"
 #include "game.h"
 #include "machine.h"
@@ -8,8 +10,8 @@
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
+#include "attract.h"
 #include "window.h"
-#include "window_host.h"
 #endif
 
 #include <cerrno>
@@ -105,6 +107,19 @@ int main(int argc, char** argv) {
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
+    // A side is played by the computer or by the script, not by both.
+    cellduel::bot::KeyEvents script_keys;
+    for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
+    for (int side = 0; side < 2; ++side)
+        if (options.side[side].kind == cellduel::bot::PlayerSpec::Kind::cpu &&
+            cellduel::bot::drives_side(script_keys, side)) {
+            std::fprintf(stderr,
+                         "cellduel: --p%d cpu: the script %s presses player %d's keys; a side "
+                         "is the computer's or the script's\n"
+                         "Try 'cellduel --help' for more information.\n",
+                         side + 1, options.script.c_str(), side + 1);
+            return 2;
+        }
     if (!options.dump.empty() && !cellduel::check_writable(options.dump, error))
         return fail(options.dump, error, 2);
     if (!options.trace.empty()) {
@@ -123,7 +138,8 @@ int main(int argc, char** argv) {
         config.virtual_clock = true;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::ScriptHost host(script);
+        cellduel::ScriptHost keyboard(script);
+        cellduel::ComputerHost host(keyboard, options.side);
         const auto started = std::chrono::steady_clock::now();
         cellduel::run_game(*game, config, host, on_frame, console);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -146,9 +162,8 @@ int main(int argc, char** argv) {
         config.virtual_clock = false;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::WindowHost host(*window);
         const auto started = std::chrono::steady_clock::now();
-        cellduel::run_game(*game, config, host, on_frame, console);
+        cellduel::run_window_game(*window, *game, config, options.side, on_frame, console);
         window->close(game->pc);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 #else

@@ -8,6 +8,7 @@
 #include "match.h"
 
 #include "disk.h"
+#include "script.h"
 
 #include <cerrno>
 #include <chrono>
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cellduel-tournament: %s: %s\n", f.path.c_str(), f.reason.c_str());
 
     pc::Script script;
+    cellduel::bot::KeyEvents script_keys;
     for (const cellduel::bot::PlayerSpec& p : players) {
         if (p.kind != cellduel::bot::PlayerSpec::Kind::script) continue;
         std::ifstream in(p.script, std::ios::binary);
@@ -104,7 +106,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
             return 2;
         }
-        config.script = &script;
+        for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
+        config.script = &script_keys;
     }
 
     const auto started = std::chrono::steady_clock::now();

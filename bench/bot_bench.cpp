@@ -2,6 +2,7 @@
 // that makes a frame's keys, timed alone, in 20-second games against level 3
 // (a new game from the next start tick whenever one ends). The counters give
 // the median and the 99th percentile of those calls.
+#include "bindings.h"
 #include "controller.h"
 #include "disk.h"
 #include "game.h"
@@ -44,8 +45,8 @@ struct Bench {
         me.level = level;
         other.level = 3;
         ++tick;
-        sides[0] = bot::make_controller(me, 0, tick);
-        sides[1] = bot::make_controller(other, 1, tick);
+        sides[0] = bot::make_controller(me, 0);
+        sides[1] = bot::make_controller(other, 1);
         game = std::make_unique<Game>();
         GameConfig c;
         c.time_limit = 20;

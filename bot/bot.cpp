@@ -83,10 +83,7 @@ void key_bytes(int side, uint8_t& held, uint8_t want, std::vector<uint8_t>& out)
     held = want;
 }
 
-Bot::Bot(int side, int level, uint32_t start_tick)
-    : side_(side), settings_(level_settings(level)),
-      rng_(0x9E3779B97F4A7C15ull * (start_tick + 1) ^ (uint64_t(side) << 56) ^
-           (uint64_t(level) << 48)) {}
+Bot::Bot(int side, int level) : side_(side), level_(level), settings_(level_settings(level)) {}
 
 uint32_t Bot::random() {
     // splitmix64: the bot's own numbers, never the game's.
@@ -99,6 +96,11 @@ uint32_t Bot::random() {
 std::vector<uint8_t> Bot::next_frame(const World& game) {
     std::vector<uint8_t> out;
     if (!in_play(game)) return out;
+    if (!seeded_) {
+        rng_ = 0x9E3779B97F4A7C15ull * (uint64_t{start_tick(game)} + 1) ^ (uint64_t(side_) << 56) ^
+               (uint64_t(level_) << 48);
+        seeded_ = true;
+    }
 
     // A choice acts once its reaction time has passed; no new round meanwhile.
     if (pending_in_ == 0) adopt(game);

@@ -82,10 +82,11 @@ void key_bytes(int side, uint8_t& held, uint8_t want, std::vector<uint8_t>& out)
 // The computer at one level, on side 0 (player 1) or 1 (player 2).
 class Bot {
   public:
-    Bot(int side, int level, uint32_t start_tick);
+    Bot(int side, int level);
 
     // The bytes to deliver before the next frame, from the game as it stands
     // between two frames (in play; nothing at the title or after the game).
+    // The first call seeds the computer's own numbers from the game's start tick.
     std::vector<uint8_t> next_frame(const World& game);
 
     const LevelSettings& settings() const { return settings_; }
@@ -103,8 +104,10 @@ class Bot {
     int random_below(int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
 
     int side_;
+    int level_;
     LevelSettings settings_;
-    uint64_t rng_;
+    uint64_t rng_ = 0;
+    bool seeded_ = false;
     uint8_t held_ = 0;
     PlanRunner runner_;
     // The round in progress: the copy it plays forward from, its plans, how far it is.

@@ -15,9 +15,12 @@ class Idle : public Controller {
 // state with a chance of one in eight.
 class RandomKeys : public Controller {
   public:
-    RandomKeys(int side, uint32_t start_tick)
-        : side_(side), state_(0x2545F4914F6CDD1Dull ^ (uint64_t(start_tick) << 1) ^ side) {}
-    void next_frame(const World&, std::vector<uint8_t>& out) override {
+    explicit RandomKeys(int side) : side_(side) {}
+    void next_frame(const World& game, std::vector<uint8_t>& out) override {
+        if (!seeded_) {
+            state_ = 0x2545F4914F6CDD1Dull ^ (uint64_t{start_tick(game)} << 1) ^ uint64_t(side_);
+            seeded_ = true;
+        }
         uint8_t want = held_;
         for (int i = 0; i < 6; ++i) {
             state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
@@ -28,7 +31,8 @@ class RandomKeys : public Controller {
 
   private:
     int side_;
-    uint64_t state_;
+    uint64_t state_ = 0;
+    bool seeded_ = false;
     uint8_t held_ = 0;
 };
 
@@ -50,7 +54,7 @@ class ScriptKeys : public Controller {
 
 class Computer : public Controller {
   public:
-    Computer(int side, int level, uint32_t start_tick) : bot_(side, level, start_tick) {}
+    Computer(int side, int level) : bot_(side, level) {}
     void next_frame(const World& game, std::vector<uint8_t>& out) override {
         const std::vector<uint8_t> bytes = bot_.next_frame(game);
         out.insert(out.end(), bytes.begin(), bytes.end());
@@ -85,17 +89,17 @@ bool drives_side(const KeyEvents& events, int side) {
     return false;
 }
 
-std::unique_ptr<Controller> make_controller(const PlayerSpec& spec, int side, uint32_t start_tick,
+std::unique_ptr<Controller> make_controller(const PlayerSpec& spec, int side,
                                             const KeyEvents* script) {
     switch (spec.kind) {
     case PlayerSpec::Kind::human:
         return nullptr;
     case PlayerSpec::Kind::cpu:
-        return std::make_unique<Computer>(side, spec.level, start_tick);
+        return std::make_unique<Computer>(side, spec.level);
     case PlayerSpec::Kind::idle:
         return std::make_unique<Idle>();
     case PlayerSpec::Kind::random:
-        return std::make_unique<RandomKeys>(side, start_tick);
+        return std::make_unique<RandomKeys>(side);
     case PlayerSpec::Kind::script:
         if (!script) return std::make_unique<Idle>();
         return std::make_unique<ScriptKeys>(*script, side);

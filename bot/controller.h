@@ -25,10 +25,10 @@ class Controller {
     virtual void next_frame(const World& game, std::vector<uint8_t>& out) = 0;
 };
 
-// The controller for `spec` on `side` (0 player 1, 1 player 2), its own random
-// numbers seeded from `start_tick`. A script spec plays `script`, written with
-// the first player's keys and moved onto `side`'s. Null for a human.
-std::unique_ptr<Controller> make_controller(const PlayerSpec& spec, int side, uint32_t start_tick,
+// The controller for `spec` on `side` (0 player 1, 1 player 2); its own random
+// numbers are seeded from the game's start tick. A script spec plays `script`,
+// written with the first player's keys and moved onto `side`'s. Null for a human.
+std::unique_ptr<Controller> make_controller(const PlayerSpec& spec, int side,
                                             const KeyEvents* script = nullptr);
 
 // The byte that the key of `byte` on player 1's side is on `side`'s side:

@@ -62,8 +62,8 @@ GameRecord finish(const Game& game, int64_t frames) {
 
 GameRecord play_match_game(const PlayerSpec& one, const PlayerSpec& two, uint32_t start_tick,
                            const MatchConfig& config, bool keep_bytes) {
-    std::unique_ptr<Controller> sides[2] = {make_controller(one, 0, start_tick, config.script),
-                                            make_controller(two, 1, start_tick, config.script)};
+    std::unique_ptr<Controller> sides[2] = {make_controller(one, 0, config.script),
+                                            make_controller(two, 1, config.script)};
     auto game = std::make_unique<Game>();
     MatchHost host;
     KeyEvents bytes;

@@ -38,6 +38,10 @@ void scramble(World& copy, uint32_t seed) {
     }
 }
 
+uint32_t start_tick(const World& game) {
+    return game.start_tick;
+}
+
 uint64_t next_frame_number(const World& game) {
     return game.frame;
 }

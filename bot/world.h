@@ -30,6 +30,9 @@ uint16_t tally_of(const World& copy, int player);
 // Replaces what a copy holds that no player can see, the random numbers and
 // the trail's heading, with values from `seed`.
 void scramble(World& copy, uint32_t seed);
+// The tick count when play began, shown to nobody but known to all: the seed
+// of the computer's own numbers.
+uint32_t start_tick(const World& game);
 // The number of the frame that the game plays next.
 uint64_t next_frame_number(const World& game);
 // True while the game is being played (not at the title, not over).
