@@ -34,11 +34,11 @@ struct BlockCounts {
 LevelSettings level_settings(int level) {
     // candidates, horizon, plans a frame, reaction, error %, jitter
     static constexpr LevelSettings kLevels[5] = {
-        {6, 24, 1, 16, 5, 2}, //
-        {12, 36, 1, 8, 3, 1}, //
-        {14, 40, 2, 7, 3, 0}, //
-        {21, 52, 3, 2, 1, 0}, //
-        {40, 64, 8, 0, 0, 0}, //
+        {6, 24, 1, 16, 0, 0},  //
+        {10, 32, 1, 6, 2, 1},  //
+        {14, 40, 2, 4, 1, 0},  //
+        {21, 52, 3, 1, 0, 0},  //
+        {40, 64, 10, 0, 0, 0}, //
     };
     return kLevels[std::clamp(level, 1, 5) - 1];
 }
@@ -102,6 +102,19 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
         seeded_ = true;
     }
 
+    // The time as a player reads it: the seconds shown, and the frames since
+    // they last changed.
+    const int64_t shown = seconds_shown(game);
+    if (shown != shown_) {
+        shown_ = shown;
+        shown_since_ = next_frame_number(game);
+    }
+    {
+        const int64_t left = (shown + 1) * frames_per_second(game) -
+                             static_cast<int64_t>(next_frame_number(game) - shown_since_);
+        frames_left_ = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
+    }
+
     // A choice acts once its reaction time has passed; no new round meanwhile.
     if (pending_in_ == 0) adopt(game);
     if (pending_in_ >= 0) --pending_in_;
@@ -138,7 +151,7 @@ void Bot::adopt(const World& game) {
     const Seen me = observe(game, side_);
     int trails = 0;
     for (int i = 0; i < pending_.count; ++i) trails += pending_.steps[i].tool == kVask;
-    if (trails && me.stock[kVask] <= trails && frames_left(game) > settings_.horizon) return;
+    if (trails && me.stock[kVask] <= trails && frames_left_ > endgame()) return;
     runner_.start(pending_);
 }
 
@@ -150,7 +163,7 @@ void Bot::start_round(const World& game) {
     next_candidate_ = 0;
 
     const Seen me = observe(game, side_);
-    const bool may_trail = me.stock[kVask] > 1 || frames_left(game) <= settings_.horizon;
+    const bool may_trail = me.stock[kVask] > 1 || frames_left_ <= endgame();
     const int own = side_ + 1, other = 2 - side_;
     const uint8_t* field = arena_pixels(game);
     BlockCounts blocks[kBlocks][kBlocks];
@@ -317,13 +330,11 @@ double Bot::play_forward(const Plan& plan, bool keep_current) {
             const uint8_t v = field[y * 320 + x];
             cells += (v == own) - (v == other);
         }
-    // Stock kept for the end is worth something while the end is out of sight:
-    // the last trail, to grow where the others' cells have gone, and the poison.
+    // Stock kept is worth something while the end is out of sight: mines and
+    // poison for the end, when what they clear has no time to grow back.
     double reserve = 0;
-    if (frames_left(w) > 0) {
-        const Seen me = observe(w, side_);
-        for (int t = 0; t < 4; ++t) reserve += kReserve[t] * me.stock[t];
-    }
+    const Seen me = observe(w, side_);
+    for (int t = 0; t < 4; ++t) reserve += kReserve[t] * me.stock[t];
     return tally_sum / tail + 0.5 * cells + reserve;
 }
 

@@ -101,6 +101,12 @@ class Bot {
     double play_forward(const Plan& plan, bool keep_current);
     Plan pick();
     uint32_t random();
+    // How near the end the last trail may be used: early enough that a plan
+    // made now still acts before the end.
+    int endgame() const {
+        return settings_.horizon + settings_.reaction +
+               settings_.candidates / settings_.plans_per_frame;
+    }
     int random_below(int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
 
     int side_;
@@ -108,6 +114,10 @@ class Bot {
     LevelSettings settings_;
     uint64_t rng_ = 0;
     bool seeded_ = false;
+    // The time shown, since which frame, and the frames left that it gives.
+    int64_t shown_ = -1;
+    uint64_t shown_since_ = 0;
+    int frames_left_ = 1 << 30;
     uint8_t held_ = 0;
     PlanRunner runner_;
     // The round in progress: the copy it plays forward from, its plans, how far it is.

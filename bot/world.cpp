@@ -50,13 +50,13 @@ bool in_play(const World& game) {
     return game.phase == Phase::play;
 }
 
-int frames_left(const World& game) {
-    // The time shown is the limit less the whole seconds gone; the game stops
-    // once a second more has gone.
-    const int64_t seconds = int64_t{game.time_limit} - game.elapsed + 1;
-    if (seconds <= 0) return 0;
-    if (seconds > 1000000) return 1 << 30;
-    return static_cast<int>(seconds * game.pc.clock.fps);
+int64_t seconds_shown(const World& game) {
+    return int64_t{game.time_limit} - game.elapsed;
+}
+
+int frames_per_second(const World& game) {
+    const int fps = game.pc.clock.fps;
+    return fps > 0 ? fps : 35;
 }
 
 } // namespace cellduel::bot

@@ -37,7 +37,10 @@ uint32_t start_tick(const World& game);
 uint64_t next_frame_number(const World& game);
 // True while the game is being played (not at the title, not over).
 bool in_play(const World& game);
-// About how many frames are left, from the time the game shows.
-int frames_left(const World& game);
+// The time the game shows: the seconds left, the limit less the whole seconds
+// gone. Play stops once it is below 0.
+int64_t seconds_shown(const World& game);
+// The pace of play the game is set up for, in frames a second.
+int frames_per_second(const World& game);
 
 } // namespace cellduel::bot
