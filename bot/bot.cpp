@@ -32,13 +32,14 @@ struct BlockCounts {
 } // namespace
 
 LevelSettings level_settings(int level) {
-    // candidates, horizon, plans a frame, reaction, error %, jitter
+    // candidates, horizon, generations a frame, reaction, error %, jitter, trail seeds,
+    // endgame factor
     static constexpr LevelSettings kLevels[5] = {
-        {6, 24, 1, 16, 0, 0},  //
-        {10, 32, 1, 6, 2, 1},  //
-        {14, 40, 2, 4, 1, 0},  //
-        {21, 52, 3, 1, 0, 0},  //
-        {40, 64, 10, 0, 0, 0}, //
+        {6, 24, 24, 16, 0, 0, 1, 1, 24},   //
+        {12, 32, 64, 6, 1, 1, 2, 3, 48},   //
+        {16, 44, 132, 3, 1, 0, 2, 3, 64},  //
+        {24, 52, 312, 1, 0, 0, 2, 3, 80},  //
+        {36, 64, 576, 0, 0, 0, 3, 2, 100}, //
     };
     return kLevels[std::clamp(level, 1, 5) - 1];
 }
@@ -118,15 +119,18 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
     // A choice acts once its reaction time has passed; no new round meanwhile.
     if (pending_in_ == 0) adopt(game);
     if (pending_in_ >= 0) --pending_in_;
-    // Planning: a fixed number of plans a frame, so the cost of a frame is bounded.
+    // Planning: a fixed number of generations a frame (counted, never timed),
+    // so the cost of a frame is bounded and the game the same on every machine.
     if (pending_in_ < 0) {
         if (!have_base_) start_round(game);
-        for (int i = 0; i < settings_.plans_per_frame && next_candidate_ < candidates_.size();
-             ++i) {
+        credit_ += settings_.budget;
+        while (credit_ > 0 && next_candidate_ < candidates_.size()) {
             Candidate& c = candidates_[next_candidate_];
             c.score = play_forward(c.plan, next_candidate_ == 0);
+            credit_ -= generations_;
             ++next_candidate_;
         }
+        if (credit_ > 0) credit_ = 0; // unspent generations do not carry over
         if (next_candidate_ == candidates_.size()) {
             const Plan choice = pick();
             if (choice.act()) {
@@ -162,6 +166,9 @@ void Bot::start_round(const World& game) {
     candidates_.clear();
     next_candidate_ = 0;
 
+    // Near the end, where the last generation decides, the level searches
+    // wider and further.
+    endgame_round_ = frames_left_ <= endgame();
     const Seen me = observe(game, side_);
     const bool may_trail = me.stock[kVask] > 1 || frames_left_ <= endgame();
     const int own = side_ + 1, other = 2 - side_;
@@ -178,7 +185,7 @@ void Bot::start_round(const World& game) {
         }
 
     // Where plans may go: near enough to act within the horizon.
-    const int reach = std::max(8, 2 * (settings_.horizon - 6));
+    const int reach = std::max(8, 2 * (horizon() - 6));
     auto near = [&](int x, int y) {
         return std::abs(x - me.x) <= reach && std::abs(y - me.y) <= reach;
     };
@@ -244,7 +251,8 @@ void Bot::start_round(const World& game) {
         p.add(step_at(me.x, me.y, kVask));
         add(p);
     }
-    for (int tries = 0; static_cast<int>(candidates_.size()) < settings_.candidates && tries < 64;
+    const int wanted = settings_.candidates * (endgame_round_ ? settings_.endgame : 1);
+    for (int tries = 0; static_cast<int>(candidates_.size()) < wanted && tries < 64 + 4 * wanted;
          ++tries) {
         Plan p;
         int tx = 0, ty = 0;
@@ -297,8 +305,22 @@ void Bot::start_round(const World& game) {
 }
 
 double Bot::play_forward(const Plan& plan, bool keep_current) {
+    // A trail's shape comes from numbers no player sees: a plan that lays one
+    // is played with several, and scored by their mean.
+    const Plan& p = keep_current ? runner_.plan() : plan;
+    bool trail = false;
+    for (int i = 0; i < p.count; ++i) trail |= p.steps[i].tool == kVask;
+    const int seeds = trail ? settings_.trail_seeds : 1;
+    generations_ = seeds * horizon();
+    double sum = 0;
+    for (int i = 0; i < seeds; ++i)
+        sum += play_forward_once(plan, keep_current, round_seed_ + 0x9E3779B9u * uint32_t(i));
+    return sum / seeds;
+}
+
+double Bot::play_forward_once(const Plan& plan, bool keep_current, uint32_t seed) {
     World w = base_;
-    scramble(w, round_seed_);
+    scramble(w, seed);
     PlanRunner runner;
     if (keep_current)
         runner = runner_;
@@ -310,7 +332,7 @@ double Bot::play_forward(const Plan& plan, bool keep_current) {
     key_bytes(side_, held, 0, bytes);
     key_bytes(1 - side_, other_held, 0, bytes);
     const int own = side_ + 1, other = 2 - side_;
-    const int h = settings_.horizon, tail = std::min(8, h);
+    const int h = horizon(), tail = std::min(8, h);
     double tally_sum = 0;
     for (int f = 0; f < h; ++f) {
         key_bytes(side_, held, runner.keys(observe(w, side_)), bytes);

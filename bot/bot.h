@@ -22,10 +22,13 @@ namespace cellduel::bot {
 struct LevelSettings {
     int candidates;      // plans compared in one round of planning
     int horizon;         // generations each plan is played forward
-    int plans_per_frame; // plans played forward in one frame
+    int budget;          // generations played forward a frame, at most one plan more
     int reaction;        // frames between a round's end and acting on its choice
     int error_percent;   // chance that a round takes a random plan instead of the best
     int jitter;          // pixels a target may be off
+    int trail_seeds;     // trails a plan that lays one is played with (their shapes are unknown)
+    int endgame;         // how many times the candidates (and plans a frame) near the end
+    int endgame_horizon; // generations a plan is played forward near the end
 };
 
 // The settings of level 1..5 (clamped into that range).
@@ -99,14 +102,17 @@ class Bot {
     void start_round(const World& game);
     void adopt(const World& game);
     double play_forward(const Plan& plan, bool keep_current);
+    double play_forward_once(const Plan& plan, bool keep_current, uint32_t seed);
     Plan pick();
     uint32_t random();
     // How near the end the last trail may be used: early enough that a plan
     // made now still acts before the end.
     int endgame() const {
-        return settings_.horizon + settings_.reaction +
-               settings_.candidates / settings_.plans_per_frame;
+        return settings_.endgame_horizon + settings_.reaction +
+               settings_.candidates * settings_.horizon / settings_.budget;
     }
+    // The generations a plan is played forward in this round.
+    int horizon() const { return endgame_round_ ? settings_.endgame_horizon : settings_.horizon; }
     int random_below(int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
 
     int side_;
@@ -123,6 +129,9 @@ class Bot {
     // The round in progress: the copy it plays forward from, its plans, how far it is.
     World base_;
     bool have_base_ = false;
+    bool endgame_round_ = false;
+    int credit_ = 0;      // generations this frame may still spend
+    int generations_ = 0; // what the last plan played forward cost
     std::vector<Candidate> candidates_;
     size_t next_candidate_ = 0;
     uint32_t round_seed_ = 0;
