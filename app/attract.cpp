@@ -27,9 +27,9 @@ class WatchedWindow final : public WindowHost {
 bool play_demo(pc::Window& window, const GameConfig& config) {
     auto demo = std::make_unique<Game>();
     WatchedWindow keys(window);
-    bot::PlayerSpec both[2];
-    for (bot::PlayerSpec& s : both) {
-        s.kind = bot::PlayerSpec::Kind::cpu;
+    bot::Seat both[2];
+    for (bot::Seat& s : both) {
+        s.kind = bot::Seat::Kind::cpu;
         s.level = kAttractLevel;
     }
     ComputerHost host(keys, both);
@@ -42,11 +42,11 @@ bool play_demo(pc::Window& window, const GameConfig& config) {
 } // namespace
 
 void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
-                     const bot::PlayerSpec sides[2], const FrameObserver& on_frame,
+                     const bot::Seat sides[2], const FrameObserver& on_frame,
                      std::string& console) {
     using Clock = std::chrono::steady_clock;
     const bool demo_only =
-        sides[0].kind == bot::PlayerSpec::Kind::cpu && sides[1].kind == bot::PlayerSpec::Kind::cpu;
+        sides[0].kind == bot::Seat::Kind::cpu && sides[1].kind == bot::Seat::Kind::cpu;
     for (;;) {
         WatchedWindow keys(window);
         ComputerHost host(keys, sides);

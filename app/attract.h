@@ -4,8 +4,8 @@
 #pragma once
 
 #include "game.h"
-#include "player_spec.h"
 #include "runner.h"
+#include "seat.h"
 #include "window.h"
 
 #include <string>
@@ -21,7 +21,6 @@ inline constexpr int kAttractLevel = 3;
 // `sides` on the keyboard, and the attract demo at an untouched title (never
 // when the computer plays both sides: that game is a demo already).
 void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
-                     const bot::PlayerSpec sides[2], const FrameObserver& on_frame,
-                     std::string& console);
+                     const bot::Seat sides[2], const FrameObserver& on_frame, std::string& console);
 
 } // namespace cellduel

@@ -4,7 +4,7 @@
 
 namespace cellduel {
 
-ComputerHost::ComputerHost(Host& inner, const bot::PlayerSpec sides[2]) : inner_(inner) {
+ComputerHost::ComputerHost(Host& inner, const bot::Seat sides[2]) : inner_(inner) {
     for (int side = 0; side < 2; ++side) sides_[side] = bot::make_controller(sides[side], side);
 }
 

@@ -6,7 +6,7 @@
 
 #include "controller.h"
 #include "game.h"
-#include "player_spec.h"
+#include "seat.h"
 
 #include <memory>
 #include <vector>
@@ -16,7 +16,7 @@ namespace cellduel {
 class ComputerHost final : public Host {
   public:
     // `sides` says who plays each side.
-    ComputerHost(Host& inner, const bot::PlayerSpec sides[2]);
+    ComputerHost(Host& inner, const bot::Seat sides[2]);
     void hand_off(Game& game, HandOff point) override;
     uint32_t read_clock(const Game& game) override { return inner_.read_clock(game); }
     // True when the computer plays both sides.

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     cellduel::bot::KeyEvents script_keys;
     for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
     for (int side = 0; side < 2; ++side)
-        if (options.side[side].kind == cellduel::bot::PlayerSpec::Kind::cpu &&
+        if (options.side[side].kind == cellduel::bot::Seat::Kind::cpu &&
             cellduel::bot::drives_side(script_keys, side)) {
             std::fprintf(stderr,
                          "cellduel: --p%d cpu: the script %s presses player %d's keys; a side "

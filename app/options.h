@@ -1,7 +1,7 @@
 // The command line.
 #pragma once
 
-#include "player_spec.h"
+#include "seat.h"
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,7 @@ struct Options {
     int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;
     bool fullscreen = false;
-    bot::PlayerSpec side[2]; // --p1, --p2: a person (default) or the computer
+    bot::Seat side[2]; // --p1, --p2: a person (default) or the computer
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

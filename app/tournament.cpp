@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     }
     if (names.size() != 2) return usage("needs two players");
 
-    cellduel::bot::PlayerSpec players[2];
+    cellduel::bot::Seat players[2];
     std::string error;
     for (int i = 0; i < 2; ++i)
         if (!cellduel::bot::parse_player(names[static_cast<size_t>(i)], players[i], error))
@@ -91,8 +91,8 @@ int main(int argc, char** argv) {
 
     pc::Script script;
     cellduel::bot::KeyEvents script_keys;
-    for (const cellduel::bot::PlayerSpec& p : players) {
-        if (p.kind != cellduel::bot::PlayerSpec::Kind::script) continue;
+    for (const cellduel::bot::Seat& p : players) {
+        if (p.kind != cellduel::bot::Seat::Kind::script) continue;
         std::ifstream in(p.script, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "cellduel-tournament: %s: %s\n", p.script.c_str(),

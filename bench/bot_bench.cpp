@@ -40,8 +40,8 @@ struct Bench {
     explicit Bench(int l) : level(l) { restart(); }
 
     void restart() {
-        bot::PlayerSpec me, other;
-        me.kind = other.kind = bot::PlayerSpec::Kind::cpu;
+        bot::Seat me, other;
+        me.kind = other.kind = bot::Seat::Kind::cpu;
         me.level = level;
         other.level = 3;
         ++tick;

@@ -107,9 +107,11 @@ class Bot {
     uint32_t random();
     // How near the end the last trail may be used: early enough that a plan
     // made now still acts before the end.
+    // A round near the end may take this many frames at most.
     int endgame() const {
-        return settings_.endgame_horizon + settings_.reaction +
-               settings_.candidates * settings_.horizon / settings_.budget;
+        const int round = settings_.candidates * settings_.endgame * settings_.endgame_horizon *
+                          settings_.trail_seeds / settings_.budget;
+        return settings_.endgame_horizon + settings_.reaction + round + 1;
     }
     // The generations a plan is played forward in this round.
     int horizon() const { return endgame_round_ ? settings_.endgame_horizon : settings_.horizon; }

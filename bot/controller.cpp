@@ -89,18 +89,17 @@ bool drives_side(const KeyEvents& events, int side) {
     return false;
 }
 
-std::unique_ptr<Controller> make_controller(const PlayerSpec& spec, int side,
-                                            const KeyEvents* script) {
-    switch (spec.kind) {
-    case PlayerSpec::Kind::human:
+std::unique_ptr<Controller> make_controller(const Seat& seat, int side, const KeyEvents* script) {
+    switch (seat.kind) {
+    case Seat::Kind::human:
         return nullptr;
-    case PlayerSpec::Kind::cpu:
-        return std::make_unique<Computer>(side, spec.level);
-    case PlayerSpec::Kind::idle:
+    case Seat::Kind::cpu:
+        return std::make_unique<Computer>(side, seat.level);
+    case Seat::Kind::idle:
         return std::make_unique<Idle>();
-    case PlayerSpec::Kind::random:
+    case Seat::Kind::random:
         return std::make_unique<RandomKeys>(side);
-    case PlayerSpec::Kind::script:
+    case Seat::Kind::script:
         if (!script) return std::make_unique<Idle>();
         return std::make_unique<ScriptKeys>(*script, side);
     }

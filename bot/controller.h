@@ -4,7 +4,7 @@
 // delivers them at that frame's start, where a keyboard's bytes arrive.
 #pragma once
 
-#include "player_spec.h"
+#include "seat.h"
 #include "world.h"
 
 #include <cstdint>
@@ -25,10 +25,10 @@ class Controller {
     virtual void next_frame(const World& game, std::vector<uint8_t>& out) = 0;
 };
 
-// The controller for `spec` on `side` (0 player 1, 1 player 2); its own random
-// numbers are seeded from the game's start tick. A script spec plays `script`,
+// The controller for `seat` on `side` (0 player 1, 1 player 2); its own random
+// numbers are seeded from the game's start tick. A script seat plays `script`,
 // written with the first player's keys and moved onto `side`'s. Null for a human.
-std::unique_ptr<Controller> make_controller(const PlayerSpec& spec, int side,
+std::unique_ptr<Controller> make_controller(const Seat& seat, int side,
                                             const KeyEvents* script = nullptr);
 
 // The byte that the key of `byte` on player 1's side is on `side`'s side:

@@ -60,7 +60,7 @@ GameRecord finish(const Game& game, int64_t frames) {
 
 } // namespace
 
-GameRecord play_match_game(const PlayerSpec& one, const PlayerSpec& two, uint32_t start_tick,
+GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick,
                            const MatchConfig& config, bool keep_bytes) {
     std::unique_ptr<Controller> sides[2] = {make_controller(one, 0, config.script),
                                             make_controller(two, 1, config.script)};
@@ -106,7 +106,7 @@ GameRecord replay_match_game(const KeyEvents& bytes, uint32_t start_tick,
     return r;
 }
 
-MatchTally play_tournament(const PlayerSpec& a, const PlayerSpec& b, int games, int threads,
+MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
                            const MatchConfig& config) {
     std::vector<int> outcome(static_cast<size_t>(std::max(games, 0)));
     std::atomic<int> next{0};

@@ -4,7 +4,7 @@
 
 #include "controller.h"
 #include "match_stats.h"
-#include "player_spec.h"
+#include "seat.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +30,7 @@ struct GameRecord {
 
 // Plays one game: `one` on player 1's side, `two` on player 2's, from
 // `start_tick`. With `keep_bytes` every delivered byte is recorded.
-GameRecord play_match_game(const PlayerSpec& one, const PlayerSpec& two, uint32_t start_tick,
+GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick,
                            const MatchConfig& config, bool keep_bytes = false);
 
 // Plays a game from recorded bytes alone, each delivered at the start of its
@@ -41,7 +41,7 @@ GameRecord replay_match_game(const KeyEvents& bytes, uint32_t start_tick,
 // Plays `games` games of `a` against `b` with start ticks 0..games-1, `a` on
 // player 1's side in the even ones and on player 2's in the odd ones, on
 // `threads` threads, and counts them from `a`'s side (equal tallies: a draw).
-MatchTally play_tournament(const PlayerSpec& a, const PlayerSpec& b, int games, int threads,
+MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
                            const MatchConfig& config);
 
 } // namespace cellduel::bot

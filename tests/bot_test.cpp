@@ -6,7 +6,7 @@
 #include "match.h"
 #include "match_stats.h"
 #include "options.h"
-#include "player_spec.h"
+#include "seat.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +21,14 @@ TEST(SideTest, LevelsParse) {
     struct Case {
         const char* text;
         bool ok;
-        PlayerSpec::Kind kind;
+        Seat::Kind kind;
         int level;
     };
     const Case cases[] = {
-        {"cpu", true, PlayerSpec::Kind::cpu, 3},
-        {"cpu:1", true, PlayerSpec::Kind::cpu, 1},
-        {"cpu:5", true, PlayerSpec::Kind::cpu, 5},
-        {"human", true, PlayerSpec::Kind::human, 3},
+        {"cpu", true, Seat::Kind::cpu, 3},
+        {"cpu:1", true, Seat::Kind::cpu, 1},
+        {"cpu:5", true, Seat::Kind::cpu, 5},
+        {"human", true, Seat::Kind::human, 3},
         {"cpu:0", false, {}, 0},
         {"cpu:6", false, {}, 0},
         {"cpu:9", false, {}, 0},
@@ -39,31 +39,31 @@ TEST(SideTest, LevelsParse) {
         {"", false, {}, 0},
     };
     for (const Case& c : cases) {
-        PlayerSpec spec;
-        ASSERT_EQ(parse_side(c.text, spec), c.ok) << c.text;
+        Seat seat;
+        ASSERT_EQ(parse_side(c.text, seat), c.ok) << c.text;
         if (!c.ok) continue;
-        EXPECT_EQ(spec.kind, c.kind) << c.text;
-        if (c.kind == PlayerSpec::Kind::cpu) {
-            EXPECT_EQ(spec.level, c.level) << c.text;
+        EXPECT_EQ(seat.kind, c.kind) << c.text;
+        if (c.kind == Seat::Kind::cpu) {
+            EXPECT_EQ(seat.level, c.level) << c.text;
         }
     }
 }
 
 TEST(SideTest, TournamentPlayersParse) {
-    PlayerSpec spec;
+    Seat seat;
     std::string error;
-    ASSERT_TRUE(parse_player("4", spec, error));
-    EXPECT_EQ(player_name(spec), "level 4");
-    ASSERT_TRUE(parse_player("cpu:2", spec, error));
-    EXPECT_EQ(player_name(spec), "level 2");
-    ASSERT_TRUE(parse_player("idle", spec, error));
-    EXPECT_EQ(spec.kind, PlayerSpec::Kind::idle);
-    ASSERT_TRUE(parse_player("random", spec, error));
-    EXPECT_EQ(spec.kind, PlayerSpec::Kind::random);
-    ASSERT_TRUE(parse_player("script:a.script", spec, error));
-    EXPECT_EQ(spec.script, "a.script");
+    ASSERT_TRUE(parse_player("4", seat, error));
+    EXPECT_EQ(player_name(seat), "level 4");
+    ASSERT_TRUE(parse_player("cpu:2", seat, error));
+    EXPECT_EQ(player_name(seat), "level 2");
+    ASSERT_TRUE(parse_player("idle", seat, error));
+    EXPECT_EQ(seat.kind, Seat::Kind::idle);
+    ASSERT_TRUE(parse_player("random", seat, error));
+    EXPECT_EQ(seat.kind, Seat::Kind::random);
+    ASSERT_TRUE(parse_player("script:a.script", seat, error));
+    EXPECT_EQ(seat.script, "a.script");
     for (const char* bad : {"6", "0", "script:", "human", "cpu:7", "bogus"}) {
-        EXPECT_FALSE(parse_player(bad, spec, error)) << bad;
+        EXPECT_FALSE(parse_player(bad, seat, error)) << bad;
         EXPECT_NE(error.find("unknown player"), std::string::npos) << bad;
     }
 }
@@ -72,11 +72,11 @@ TEST(SideTest, CommandLineTakesBothSidesAndRefusesOthers) {
     Options o;
     std::string error;
     ASSERT_TRUE(parse_options({"--p1", "cpu:2", "--p2=cpu"}, o, error)) << error;
-    EXPECT_EQ(o.side[0].kind, PlayerSpec::Kind::cpu);
+    EXPECT_EQ(o.side[0].kind, Seat::Kind::cpu);
     EXPECT_EQ(o.side[0].level, 2);
     EXPECT_EQ(o.side[1].level, kDefaultLevel);
     ASSERT_TRUE(parse_options({"--headless", "--p2", "cpu:5"}, o, error)) << error;
-    EXPECT_EQ(o.side[0].kind, PlayerSpec::Kind::human);
+    EXPECT_EQ(o.side[0].kind, Seat::Kind::human);
     EXPECT_EQ(o.side[1].level, 5);
 
     EXPECT_FALSE(parse_options({"--p2", "cpu:9"}, o, error));
@@ -138,9 +138,9 @@ MatchConfig short_game() {
     return c;
 }
 
-PlayerSpec cpu(int level) {
-    PlayerSpec s;
-    s.kind = PlayerSpec::Kind::cpu;
+Seat cpu(int level) {
+    Seat s;
+    s.kind = Seat::Kind::cpu;
     s.level = level;
     return s;
 }
@@ -229,8 +229,8 @@ TEST(BotGameTest, NeverMovesOutsideWhatItsKeysAllow) {
 TEST(BotGameTest, ShortTournament) {
     MatchConfig config = short_game();
     config.time_limit = 2;
-    PlayerSpec idle;
-    idle.kind = PlayerSpec::Kind::idle;
+    Seat idle;
+    idle.kind = Seat::Kind::idle;
     const MatchTally t = play_tournament(cpu(1), idle, 4, 2, config);
     EXPECT_EQ(t.games(), 4);
     EXPECT_EQ(t.losses, 0); // doing nothing never wins

@@ -1,4 +1,4 @@
-#include "player_spec.h"
+#include "seat.h"
 
 namespace cellduel::bot {
 namespace {
@@ -11,54 +11,54 @@ bool parse_level(std::string_view text, int& level) {
 
 } // namespace
 
-bool parse_side(std::string_view text, PlayerSpec& spec) {
-    PlayerSpec parsed;
+bool parse_side(std::string_view text, Seat& seat) {
+    Seat parsed;
     if (text == "human") {
-        spec = parsed;
+        seat = parsed;
         return true;
     }
-    parsed.kind = PlayerSpec::Kind::cpu;
+    parsed.kind = Seat::Kind::cpu;
     if (text == "cpu") {
-        spec = parsed;
+        seat = parsed;
         return true;
     }
     if (text.substr(0, 4) != "cpu:" || !parse_level(text.substr(4), parsed.level)) return false;
-    spec = parsed;
+    seat = parsed;
     return true;
 }
 
-bool parse_player(std::string_view text, PlayerSpec& spec, std::string& error) {
-    PlayerSpec parsed;
+bool parse_player(std::string_view text, Seat& seat, std::string& error) {
+    Seat parsed;
     if (text == "idle") {
-        parsed.kind = PlayerSpec::Kind::idle;
+        parsed.kind = Seat::Kind::idle;
     } else if (text == "random") {
-        parsed.kind = PlayerSpec::Kind::random;
+        parsed.kind = Seat::Kind::random;
     } else if (text.substr(0, 7) == "script:" && text.size() > 7) {
-        parsed.kind = PlayerSpec::Kind::script;
+        parsed.kind = Seat::Kind::script;
         parsed.script = std::string(text.substr(7));
     } else if (parse_level(text, parsed.level)) {
-        parsed.kind = PlayerSpec::Kind::cpu;
-    } else if (!parse_side(text, parsed) || parsed.kind != PlayerSpec::Kind::cpu) {
+        parsed.kind = Seat::Kind::cpu;
+    } else if (!parse_side(text, parsed) || parsed.kind != Seat::Kind::cpu) {
         error = "unknown player '" + std::string(text.substr(0, 40)) +
                 "' (a level 1..5, cpu[:LEVEL], idle, random or script:FILE)";
         return false;
     }
-    spec = parsed;
+    seat = parsed;
     return true;
 }
 
-std::string player_name(const PlayerSpec& spec) {
-    switch (spec.kind) {
-    case PlayerSpec::Kind::human:
+std::string player_name(const Seat& seat) {
+    switch (seat.kind) {
+    case Seat::Kind::human:
         return "human";
-    case PlayerSpec::Kind::cpu:
-        return "level " + std::to_string(spec.level);
-    case PlayerSpec::Kind::idle:
+    case Seat::Kind::cpu:
+        return "level " + std::to_string(seat.level);
+    case Seat::Kind::idle:
         return "idle";
-    case PlayerSpec::Kind::random:
+    case Seat::Kind::random:
         return "random";
-    case PlayerSpec::Kind::script:
-        return "script " + spec.script;
+    case Seat::Kind::script:
+        return "script " + seat.script;
     }
     return "?";
 }

@@ -9,7 +9,8 @@ namespace cellduel::bot {
 
 inline constexpr int kMinLevel = 1, kMaxLevel = 5, kDefaultLevel = 3;
 
-struct PlayerSpec {
+// Who sits at one side.
+struct Seat {
     enum class Kind {
         human,  // the keyboard (or a script)
         cpu,    // the computer at `level`
@@ -24,13 +25,13 @@ struct PlayerSpec {
 
 // The value of --p1 / --p2: "cpu" (level 3), "cpu:LEVEL" with LEVEL 1..5, or
 // "human". Returns false for anything else.
-bool parse_side(std::string_view text, PlayerSpec& spec);
+bool parse_side(std::string_view text, Seat& seat);
 
 // A tournament player: a level "1".."5", "cpu", "cpu:LEVEL", "idle", "random"
 // or "script:FILE". Returns false with `error` set for anything else.
-bool parse_player(std::string_view text, PlayerSpec& spec, std::string& error);
+bool parse_player(std::string_view text, Seat& seat, std::string& error);
 
 // A short name for reports: "level 3", "idle", "random", "script game.script".
-std::string player_name(const PlayerSpec& spec);
+std::string player_name(const Seat& seat);
 
 } // namespace cellduel::bot
