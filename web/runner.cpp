@@ -6,9 +6,10 @@
 // the page is the same game as a headless one with the same keys.
 //
 // The page's key bytes wait in the browser backend until the next step and
-// are delivered at its first hand-off; every byte delivered is recorded with
-// where it arrived, and the record is the demo of the game: a script that the
-// headless game (or the page) plays back into the same game.
+// are delivered at its first hand-off, beside the computer's when it plays
+// player 2; every byte delivered is recorded with where it arrived, and the
+// record is the demo of the game: a script that the headless game (or the
+// page) plays back into the same game, the computer's moves included.
 //
 // Besides play: a test mode (a script in, trace lines out, as fast as it
 // goes), a scripted or recorded game watched at 35 frames a second, the state
@@ -18,11 +19,13 @@
 #include "arenas.h"
 #include "baseline.h"
 #include "bindings.h"
+#include "controller.h"
 #include "disk.h"
 #include "frame_buffer.h"
 #include "game.h"
 #include "machine.h"
 #include "script.h"
+#include "seat.h"
 #include "trace.h"
 #include "web.h"
 
@@ -56,10 +59,19 @@ struct Picture {
 // The game's host in the page.
 class PageHost final : public cellduel::Host {
   public:
-    // `script`, when given, plays its keys as the headless game does.
-    void start(const pc::Script* script) {
+    // `script`, when given, plays its keys as the headless game does; with a
+    // `computer_level` (1..5) the computer plays player 2.
+    void start(const pc::Script* script, int computer_level) {
         script_host_.reset();
         if (script) script_host_.emplace(*script);
+        computer_.reset();
+        if (computer_level > 0) {
+            cellduel::bot::Seat seat;
+            seat.kind = cellduel::bot::Seat::Kind::cpu;
+            seat.level =
+                std::clamp(computer_level, cellduel::bot::kMinLevel, cellduel::bot::kMaxLevel);
+            computer_ = cellduel::bot::make_controller(seat, 1);
+        }
         pending_ = false;
         pictures.clear();
         keys.clear();
@@ -78,13 +90,19 @@ class PageHost final : public cellduel::Host {
             std::memcpy(p.dac, game.pc.dac, sizeof p.dac);
             p.mask = game.pc.pixel_mask;
         }
+        // The computer decides from the game as the last frame left it, before
+        // this frame's bytes arrive; its bytes then arrive beside the keyboard's.
+        std::vector<uint8_t> computer_bytes;
+        if (computer_ && point == HandOff::frame_start && game.phase == Phase::play)
+            computer_->next_frame(game, computer_bytes);
         for (uint8_t byte : keys) deliver(game, byte);
         keys.clear();
         if (script_host_) script_host_->hand_off(game, point);
+        for (uint8_t byte : computer_bytes) deliver(game, byte);
     }
     uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
 
-    // A byte of the page's keyboard, through the seam, into the record.
+    // A byte of the page's keyboard or of the computer, through the seam, into the record.
     void deliver(Game& game, uint8_t byte) {
         record.push_back(Event{game.phase == Phase::title, game.frame, byte});
         cellduel::deliver_key_byte(game, byte);
@@ -101,6 +119,7 @@ class PageHost final : public cellduel::Host {
 
   private:
     std::optional<cellduel::ScriptHost> script_host_;
+    std::unique_ptr<cellduel::bot::Controller> computer_;
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
 
@@ -155,7 +174,7 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
     ++page.pictures_shown;
 }
 
-void start(int32_t limit, const pc::Script* script) {
+void start(int32_t limit, const pc::Script* script, int computer_level = 0) {
     page.config = cellduel::GameConfig{};
     page.config.time_limit = cellduel::time_limit_from_argument(std::to_string(limit).c_str());
     page.config.fps = 35;
@@ -163,7 +182,7 @@ void start(int32_t limit, const pc::Script* script) {
     page.config.start_tick = script ? script->start_tick : pc::web::ticks_since_midnight();
     page.config.disk = page_disk();
     page.watching = script != nullptr;
-    page.host.start(script);
+    page.host.start(script, computer_level);
     page.trace.clear();
     page.told_play = false;
     *page.game = Game{};
@@ -258,9 +277,10 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
     page.files.push_back(std::move(file));
 }
 
-// A new game at the title (any game under way is left).
-void cellduel_new_game(int limit, int /*computer: not yet in the page*/) {
-    start(limit, nullptr);
+// A new game at the title (any game under way is left); `computer` 1..5: the
+// computer plays player 2 at that level, 0: player 2 is at the keyboard.
+void cellduel_new_game(int limit, int computer) {
+    start(limit, nullptr, computer);
 }
 
 // Watches a scripted game (a demo from cellduel_demo, or any script) at 35

@@ -13,6 +13,7 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
   - a short game ends with the result shown in the page, and a new game starts;
   - the demo of that game (a script) replays natively into the same game, frame
     for frame, and plays in the page when loaded through its file chooser;
+  - the computer plays player 2 when chosen, and that game's demo replays natively;
   - every scripted game played in the page's test mode gives the native trace,
     line for line;
   - the page plays again with its server gone (the offline copy).
@@ -34,6 +35,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
 except ImportError:
     print("skipped: python3-selenium is not installed")
     sys.exit(77)
@@ -238,6 +240,31 @@ def test_demo(driver, native, data, work, played, demo):
     check(watched == played, "the demo watched in the page is the game played (%d frames)" % len(watched))
 
 
+def test_computer(driver, base, native, data, work):
+    """Player 2 played by the computer in the page; its game replays natively."""
+    driver.get(base + "index.html?limit=5")
+    wait_for(driver, lambda d: phase(d) == "title")
+    Select(driver.find_element("id", "opponent")).select_by_value("3")
+    wait_for(driver, lambda d: phase(d) == "title")
+    press(driver, Keys.SPACE)
+    check(wait_for(driver, lambda d: phase(d) == "play"), "a game against the computer starts")
+    start = player(driver, 2), stocks(driver, 2)
+    check(wait_for(driver, lambda d: (player(d, 2), stocks(d, 2)) != start, 4),
+          "the computer plays player 2 with no key pressed for it")
+    time.sleep(1.5)
+    press(driver, Keys.ESCAPE)
+    check(wait_for(driver, lambda d: phase(d) == "result", 5), "Esc ends the game")
+    played = driver.execute_script("return cellduelTest.trace()")
+    path = os.path.join(work, "computer.script")
+    with open(path, "w") as f:
+        f.write(driver.execute_script("return cellduelTest.demo()"))
+    _, replayed = native_trace(native, data, path, work)
+    check(played and played == replayed,
+          "its demo, the computer's keys included, replays natively into the same game (%d frames)"
+          % len(played))
+    Select(driver.find_element("id", "opponent")).select_by_value("0")
+
+
 def test_exact(driver, base, native, data, games, work):
     driver.get(base + "index.html?test")
     if not check(wait_for(driver, lambda d: phase(d) == "ready"), "the test mode is ready"):
@@ -300,6 +327,7 @@ def main():
               "the New game button leaves a game for a new one at the title")
         errors = console_errors(driver)
         check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
+        test_computer(driver, base, native, data, work)
         test_exact(driver, base, native, data, games, work)
         test_offline(driver, base, server)
     finally:
