@@ -1,16 +1,10 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
-#include "disk.h"
 #include "game.h"
-#include "machine.h"
+#include "modes.h"
 #include "options.h"
-#include "runner.h"
 #include "script.h"
 #include "trace.h"
-#ifdef CELLDUEL_HAVE_WINDOW
-#include "window.h"
-#include "window_host.h"
-#endif
 
 #include <cerrno>
 #include <chrono>
@@ -34,16 +28,6 @@ void on_frame(const cellduel::Game& game) {
         std::fputs(line.c_str(), trace_file);
         std::fputc('\n', trace_file);
     }
-}
-
-// The pictures the game opens, read once before it starts; what cannot be
-// read is reported here, once, and the game prints "Pcx not found!" for it.
-std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
-    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
-    for (const pc::DiskFile& file : disk->files)
-        if (!file.found)
-            std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
-    return disk;
 }
 
 int fail(const std::string& what, const std::string& reason, int status) {
@@ -112,54 +96,34 @@ int main(int argc, char** argv) {
         if (!trace_file) return fail(options.trace, std::strerror(errno), 2);
     }
 
-    cellduel::GameConfig config;
-    config.time_limit = options.time_limit;
     auto game = std::make_unique<cellduel::Game>();
-    std::string console;
-    double seconds = 0;
-    if (options.headless) {
-        config.start_tick = script.start_tick;
-        config.fps = script.fps.value_or(options.fps);
-        config.virtual_clock = true;
-        config.disk = read_pictures(options.data_dir);
-        pc::catch_stop_signals();
-        cellduel::ScriptHost host(script);
-        const auto started = std::chrono::steady_clock::now();
-        cellduel::run_game(*game, config, host, on_frame, console);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    cellduel::Run run;
+    if (options.headless && !options.play.empty()) {
+        run = cellduel::check_demo(options, *game, on_frame);
+    } else if (options.headless) {
+        run = cellduel::run_headless(options, script, *game, on_frame);
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
-        pc::WindowConfig window_config;
-        window_config.fps = options.fps;
-        window_config.scale = options.scale;
-        window_config.fullscreen = options.fullscreen;
-        window_config.aspect = options.aspect;
-        window_config.data_dir = options.data_dir;
-        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
-        if (!window) {
-            std::fprintf(stderr,
-                         "cellduel: cannot open a window (%s).\n"
-                         "Run 'cellduel --headless' to play a scripted game without one.\n",
-                         error.c_str());
-            return 1;
-        }
-        config.virtual_clock = false;
-        config.disk = read_pictures(options.data_dir);
-        pc::catch_stop_signals();
-        cellduel::WindowHost host(*window);
-        const auto started = std::chrono::steady_clock::now();
-        cellduel::run_game(*game, config, host, on_frame, console);
-        window->close(game->pc);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        run = options.play.empty() ? cellduel::run_window(options, *game, on_frame)
+                                   : cellduel::play_demo_window(options, *game, on_frame);
 #else
         std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
         return 1;
 #endif
     }
+    if (run.status == 2 ||
+        (run.status == 1 && frames_played == 0 && run.console.empty() && run.verdict.empty())) {
+        if (trace_file) std::fclose(trace_file);
+        return run.status; // nothing was played
+    }
+    status = run.status;
+    const double seconds = run.seconds;
+    const std::string& console = run.console;
+    if (!run.verdict.empty()) std::printf("%s\n", run.verdict.c_str());
     std::fputs(console.c_str(), stdout);
 
     // The result ends without a line end; a terminal gets one so the prompt starts afresh.
-    if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+    if (!console.empty() && ::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     std::fflush(stdout);
 
     if (trace_file && (std::ferror(trace_file) | std::fclose(trace_file)) != 0)

@@ -71,17 +71,20 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             ok = flag(options.aspect);
         else if (name == "fullscreen")
             ok = flag(options.fullscreen);
-        else if (name == "script" || name == "trace" || name == "dump" || name == "data-dir") {
+        else if (name == "script" || name == "trace" || name == "dump" || name == "data-dir" ||
+                 name == "record" || name == "play") {
             ok = take_value();
             if (ok && value.empty()) {
                 error = "option --" + name + " needs a non-empty value";
                 ok = false;
             }
             if (ok) {
-                std::string& target = name == "script"  ? options.script
-                                      : name == "trace" ? options.trace
-                                      : name == "dump"  ? options.dump
-                                                        : options.data_dir;
+                std::string& target = name == "script"   ? options.script
+                                      : name == "trace"  ? options.trace
+                                      : name == "dump"   ? options.dump
+                                      : name == "record" ? options.record
+                                      : name == "play"   ? options.play
+                                                         : options.data_dir;
                 target = value;
             }
         } else if (name == "fps") {
@@ -113,6 +116,10 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         error = "--script needs --headless";
         return false;
     }
+    if (!options.script.empty() && !options.play.empty()) {
+        error = "--script and --play cannot go together (a demo holds its own keys)";
+        return false;
+    }
     options.time_limit = time_limit_from_argument(limit ? limit->c_str() : nullptr);
     return true;
 }
@@ -136,16 +143,24 @@ std::string usage_text() {
            "  --trace FILE       write one line of state per frame to FILE (default none)\n"
            "  --dump FILE.png    write the last frame to FILE.png (default none)\n"
            "  --timedemo         run headless as fast as possible and report the frame rate\n"
+           "  --record FILE      keep the demo of this game in FILE (window games are also\n"
+           "                     kept in ~/.local/share/cellduel/demos, the newest 100)\n"
+           "  --play FILE        play the demo FILE in the window; with --headless check it\n"
+           "                     frame by frame and say whether it plays the same\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
            "Controls:\n"
            "  Player 1: arrow keys move, keypad 5 (or /) steps the tool, Enter uses it\n"
            "  Player 2: A D W X move, S steps the tool, Ctrl uses it\n"
-           "  Space leaves the title, Esc ends the game; F11 fullscreen, F12 screenshot\n"
+           "  Space leaves the title, Esc ends the game, P or Pause pauses;\n"
+           "  F11 fullscreen, F12 screenshot\n"
+           "Playing a demo: Space pause, . one frame, 1 2 3 4 5 speed 1x 2x 4x 8x flat out,\n"
+           "  Left/Right 5 s back/on, Home/End start/end, T take over, Esc stop\n"
            "\n"
            "Exit status: 0 after a game, 1 when the game cannot run (no display, no memory,\n"
-           "a failed write), 2 for a bad command line or script.\n";
+           "a failed write) or a checked demo diverges, 2 for a bad command line, script or\n"
+           "demo.\n";
 }
 
 } // namespace cellduel

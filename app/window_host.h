@@ -1,12 +1,16 @@
 // The window runner's host: at each hand-off the window shows the machine's
 // screen and hands back the key bytes that arrived, which are delivered
 // through the game's seam; the clock is the window's real one. A closed
-// window or a stop signal quits the game.
+// window or a stop signal quits the game. P or the Pause key pauses: the
+// host keeps the window alive and the game waits where it is, its clock
+// stopped, until P or Pause again (keys pressed meanwhile arrive then).
 #pragma once
 
 #include "game.h"
+#include "runner.h"
 #include "window.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace cellduel {
@@ -17,13 +21,23 @@ class WindowHost : public Host {
     void hand_off(Game& game, HandOff point) override;
     uint32_t read_clock(const Game& game) override;
 
-  protected:
-    // Each byte as it is delivered (a recorder notes it here).
-    virtual void deliver(Game& game, uint8_t byte) { deliver_key_byte(game, byte); }
-    pc::Window& window_;
+    // Sees every input (a demo recorder).
+    void observe(InputObserver* observer) { observer_ = observer; }
+    // Ticks added to the window's clock (a game taken over from a demo goes
+    // on from the demo's time).
+    void set_clock_offset(uint32_t offset) { clock_offset_ = offset; }
 
   private:
+    void pause(Game& game);
+    pc::Window& window_;
+    InputObserver* observer_ = nullptr;
     std::vector<uint8_t> bytes_;
+    uint32_t paused_ticks_ = 0; // the clock's time spent paused
+    uint32_t clock_offset_ = 0;
 };
+
+// P (scan code 25) toggles the pause in live play; its make and break codes
+// go to the runner, not the game.
+inline constexpr uint8_t kPauseKey = 25;
 
 } // namespace cellduel

@@ -32,14 +32,18 @@ uint8_t code_of(pc::InterruptHandler handler) {
 
 template <typename G, typename V> void visit_machine(G& game, V& v) {
     auto& m = game.pc;
+    v.section(StatePart::machine);
     v.value(m.video_mode);
+    v.section(StatePart::screen);
     v.bytes(m.screen, sizeof m.screen);
+    v.section(StatePart::dac);
     v.bytes(m.dac, sizeof m.dac);
     v.value(m.pixel_mask);
     v.value(m.write_index);
     v.value(m.write_component);
     v.value(m.read_index);
     v.value(m.read_component);
+    v.section(StatePart::machine);
     v.value(m.keyboard_latch);
     v.value(m.keyboard_control);
     v.value(m.end_of_interrupts);
@@ -56,11 +60,14 @@ template <typename G, typename V> void visit_machine(G& game, V& v) {
 
 template <typename G, typename V> void visit_state(G& game, V& v) {
     visit_machine(game, v);
+    v.section(StatePart::fb);
     v.bytes(game.frame_buffer, sizeof game.frame_buffer);
     v.flag(game.created);
     v.bytes(game.palette_buffer, sizeof game.palette_buffer);
+    v.section(StatePart::keys);
     v.bytes(game.keyboard.key_down, sizeof game.keyboard.key_down);
     v.vector(game.keyboard.saved_keyboard_vector);
+    v.section(StatePart::players);
     for (auto& p : game.players) {
         v.value(p.x);
         v.value(p.y);
@@ -72,9 +79,13 @@ template <typename G, typename V> void visit_state(G& game, V& v) {
     v.value(game.walker.x);
     v.value(game.walker.y);
     v.value(game.walker.colour);
+    v.section(StatePart::tally);
     for (auto& count : game.tally) v.value(count);
+    v.section(StatePart::palette);
     v.bytes(game.game_palette, sizeof game.game_palette);
+    v.section(StatePart::random);
     v.value(game.random.next);
+    v.section(StatePart::main);
     v.phase(game.phase);
     v.value(game.time_limit);
     v.value(game.start_tick);
@@ -108,6 +119,7 @@ class Writer {
         value(static_cast<uint32_t>(text.size()));
         bytes(text.data(), text.size());
     }
+    void section(StatePart) {}
 };
 
 class Reader {
@@ -158,6 +170,8 @@ class Reader {
         pos_ += size;
     }
 
+    void section(StatePart) {}
+
   private:
     bool take(size_t n) {
         if (!ok || n > size_ - pos_) {
@@ -189,28 +203,20 @@ inline uint64_t load64(const uint8_t* p) {
     return word;
 }
 
-class Hasher {
+// One part's hash.
+class Lanes {
   public:
     uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    template <typename T> void value(const T& value) { mix(as_unsigned(value) + sizeof(T)); }
-    void bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        mix(size);
-        for (; size >= 32; p += 32, size -= 32) {
-            lanes[0] = hash_round(lanes[0], load64(p));
-            lanes[1] = hash_round(lanes[1], load64(p + 8));
-            lanes[2] = hash_round(lanes[2], load64(p + 16));
-            lanes[3] = hash_round(lanes[3], load64(p + 24));
-        }
-        for (; size >= 8; p += 8, size -= 8) mix(load64(p));
-        uint64_t tail = 0;
-        for (size_t i = 0; i < size; ++i) tail |= uint64_t{p[i]} << (8 * i);
-        if (size) mix(tail);
+    void mix(uint64_t word) {
+        lanes[0] = hash_round(lanes[0], word);
+        std::swap(lanes[0], lanes[3]); // spread scalars over the lanes
     }
-    void flag(bool f) { mix(f ? 1 : 2); }
-    void vector(pc::InterruptHandler handler) { mix(0x100 + code_of(handler)); }
-    void phase(Phase phase) { mix(0x200 + static_cast<uint64_t>(phase)); }
-    void text(const std::string& text) { bytes(text.data(), text.size()); }
+    void block(const uint8_t* p) {
+        lanes[0] = hash_round(lanes[0], load64(p));
+        lanes[1] = hash_round(lanes[1], load64(p + 8));
+        lanes[2] = hash_round(lanes[2], load64(p + 16));
+        lanes[3] = hash_round(lanes[3], load64(p + 24));
+    }
     uint64_t digest() const {
         uint64_t h =
             rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
@@ -220,12 +226,37 @@ class Hasher {
         h ^= h >> 29;
         return h;
     }
+};
+
+// Hashes each part of the state on its own lanes.
+class Hasher {
+  public:
+    template <typename T> void value(const T& value) { part().mix(as_unsigned(value) + sizeof(T)); }
+    void bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        Lanes& lanes = part();
+        lanes.mix(size);
+        for (; size >= 32; p += 32, size -= 32) lanes.block(p);
+        for (; size >= 8; p += 8, size -= 8) lanes.mix(load64(p));
+        uint64_t tail = 0;
+        for (size_t i = 0; i < size; ++i) tail |= uint64_t{p[i]} << (8 * i);
+        if (size) lanes.mix(tail);
+    }
+    void flag(bool f) { part().mix(f ? 1 : 2); }
+    void vector(pc::InterruptHandler handler) { part().mix(0x100 + code_of(handler)); }
+    void phase(Phase phase) { part().mix(0x200 + static_cast<uint64_t>(phase)); }
+    void text(const std::string& text) { bytes(text.data(), text.size()); }
+    void section(StatePart part) { current_ = static_cast<size_t>(part); }
+    StateHashes digests() const {
+        StateHashes hashes;
+        for (size_t i = 0; i < kStateParts; ++i) hashes.part[i] = parts_[i].digest();
+        return hashes;
+    }
 
   private:
-    void mix(uint64_t word) {
-        lanes[0] = hash_round(lanes[0], word);
-        std::swap(lanes[0], lanes[3]); // spread scalars over the lanes
-    }
+    Lanes& part() { return parts_[current_]; }
+    Lanes parts_[kStateParts];
+    size_t current_ = 0;
 };
 
 // What restore_state accepts beyond the bytes' form: every value that the
@@ -250,10 +281,26 @@ bool plausible(const Game& g) {
 
 } // namespace
 
-uint64_t state_hash(const Game& game) {
+StateHashes state_hashes(const Game& game) {
     Hasher hasher;
     visit_state(game, hasher);
-    return hasher.digest();
+    return hasher.digests();
+}
+
+uint64_t StateHashes::whole() const {
+    Lanes lanes;
+    for (uint64_t h : part) lanes.mix(h);
+    return lanes.digest();
+}
+
+uint64_t state_hash(const Game& game) {
+    return state_hashes(game).whole();
+}
+
+const char* state_part_name(size_t part) {
+    static constexpr const char* kNames[kStateParts] = {
+        "machine", "screen", "dac", "fb", "keys", "players", "tally", "palette", "random", "main"};
+    return part < kStateParts ? kNames[part] : "?";
 }
 
 std::vector<uint8_t> save_state(const Game& game) {

@@ -355,6 +355,25 @@ class SdlWindow final : public Window {
 
     bool quit_requested() const override { return quit_; }
 
+    bool take_pause_key() override {
+        const bool pressed = pause_key_;
+        pause_key_ = false;
+        return pressed;
+    }
+
+    void set_status(const std::string& text) override {
+        if (text == status_) return;
+        status_ = text;
+        if (window_)
+            SDL_SetWindowTitle(window_, text.empty() ? "cellduel" : ("cellduel - " + text).c_str());
+    }
+
+    void set_fps(int fps) override {
+        if (fps == config_.fps) return;
+        config_.fps = fps;
+        paced_ = false; // the next picture starts the count afresh
+    }
+
   private:
     void idle() {
         if (!window_) {
@@ -737,7 +756,9 @@ class SdlWindow final : public Window {
         case SDL_KEYUP: {
             const SDL_Scancode key = event.key.keysym.scancode;
             const bool down = event.type == SDL_KEYDOWN;
-            if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F12) {
+            if (key == SDL_SCANCODE_PAUSE) {
+                if (down && !event.key.repeat) pause_key_ = true;
+            } else if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F12) {
                 if (down && !event.key.repeat) {
                     if (key == SDL_SCANCODE_F11)
                         toggle_fullscreen();
@@ -839,6 +860,8 @@ class SdlWindow final : public Window {
     Clock::time_point deadline_;
 
     bool quit_ = false;
+    bool pause_key_ = false;
+    std::string status_;
     bool shown_mode_ = false;           // the machine's mode 0x13 has been seen
     bool held_[SDL_NUM_SCANCODES] = {}; // keys whose make code went out without a break yet
     int next_screenshot_ = 1;

@@ -46,6 +46,12 @@ class Window {
     virtual uint32_t tick_count() = 0;
     // True once the player has closed the window (or it could not be shown).
     virtual bool quit_requested() const = 0;
+    // True once for each press of the Pause key (which never reaches the keyboard).
+    virtual bool take_pause_key() = 0;
+    // A small indicator beside the picture (the window's title): "" for none.
+    virtual void set_status(const std::string& text) = 0;
+    // The pace from now on: pictures a second, 0 as fast as they come.
+    virtual void set_fps(int fps) = 0;
 };
 
 // Opens the window hidden; it appears when the game sets video mode 0x13.
@@ -53,7 +59,8 @@ class Window {
 //
 // In the window: F11 toggles fullscreen, F12 saves what the window shows as
 // cellduel-NNNN.png in the current directory (never replacing a file) and
-// names it on standard error; neither key reaches the keyboard.
+// names it on standard error; neither key reaches the keyboard, nor does the
+// Pause key (take_pause_key).
 std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error);
 
 } // namespace pc

@@ -1,0 +1,306 @@
+// The window's two modes: a live game (always recorded), and a demo played
+// back with its controls (pause, step, speed, seek, take over).
+#include "modes.h"
+
+#include "demo.h"
+#include "machine.h"
+#include "play.h"
+#include "record.h"
+#include "window.h"
+#include "window_host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#ifndef CELLDUEL_VERSION
+#define CELLDUEL_VERSION "unknown"
+#endif
+
+namespace cellduel {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kDemosKept = 100;
+
+std::unique_ptr<pc::Window> open_game_window(const Options& options, int fps, Run& run) {
+    pc::WindowConfig config;
+    config.fps = fps;
+    config.scale = options.scale;
+    config.fullscreen = options.fullscreen;
+    config.aspect = options.aspect;
+    config.data_dir = options.data_dir;
+    std::string error;
+    std::unique_ptr<pc::Window> window = pc::open_window(config, error);
+    if (!window) {
+        std::fprintf(stderr,
+                     "cellduel: cannot open a window (%s).\n"
+                     "Run 'cellduel --headless' to play a scripted game without one.\n",
+                     error.c_str());
+        run.status = 1;
+    }
+    return window;
+}
+
+// Keeps the demo of a window game: in the demo directory (the newest 100)
+// and, with --record, in that file. Failures are reported; only --record's
+// changes the status.
+void keep_demo(const Options& options, const Game& game, const demo::Recorder& recorder, Run& run) {
+    std::string error;
+    if (game.phase != Phase::closed) { // a title closed is no game
+        const std::string dir = demo::demo_directory(error);
+        if (dir.empty()) {
+            std::fprintf(stderr, "cellduel: cannot keep the demo: %s\n", error.c_str());
+        } else {
+            const std::string path = demo::new_demo_path(dir);
+            if (!demo::write_demo_file(path, recorder.demo(), error))
+                std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+            demo::keep_newest_demos(dir, kDemosKept);
+        }
+    }
+    if (!options.record.empty() && !demo::write_demo_file(options.record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+        run.status = 1;
+    }
+}
+
+// Plays on live from wherever `game` is, recorded by `recorder`.
+void play_live(Game& game, pc::Window& window, demo::Recorder& recorder, uint32_t clock_offset,
+               const FrameObserver& on_frame) {
+    WindowHost host(window);
+    host.observe(&recorder);
+    host.set_clock_offset(clock_offset);
+    for (;;) {
+        const uint64_t frame = game.frame;
+        const bool going = step_game(game, host);
+        if (game.frame != frame) {
+            recorder.frame(game);
+            on_frame(game);
+        }
+        if (!going) break;
+    }
+}
+
+// The playback keys, from the keyboard bytes the window hands over.
+struct Controls {
+    bool extended = false;
+    bool pause = false, step = false, stop = false, take_over = false;
+    int speed = -1;   // 0..4 for 1x, 2x, 4x, 8x, flat out; -1 unchanged
+    int64_t seek = 0; // seconds back (negative) or on
+    bool home = false, end = false;
+
+    void feed(const std::vector<uint8_t>& bytes) {
+        for (uint8_t byte : bytes) {
+            if (byte == 0xE0) {
+                extended = true;
+                continue;
+            }
+            const bool was_extended = extended;
+            extended = false;
+            if (byte & 0x80) continue; // releases
+            switch (byte) {
+            case 57: // Space
+            case kPauseKey:
+                pause = !pause;
+                break;
+            case 52: // "."
+                step = true;
+                break;
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+            case 6: // 1..5
+                speed = byte - 2;
+                break;
+            case 0x4B: // Left
+                seek -= 5;
+                break;
+            case 0x4D: // Right
+                seek += 5;
+                break;
+            case 0x47: // Home
+                home = true;
+                break;
+            case 0x4F: // End
+                end = true;
+                break;
+            case 20: // T
+                take_over = true;
+                break;
+            case 1: // Esc
+                stop = true;
+                break;
+            default:
+                break;
+            }
+            (void)was_extended;
+        }
+    }
+};
+
+// Shows the demo's game in the window and hands the playback keys over.
+class PlaybackHost final : public demo::DemoHost {
+  public:
+    PlaybackHost(const demo::Demo& demo, pc::Window& window, Controls& controls)
+        : DemoHost(demo), window_(window), controls_(controls) {}
+    void hand_off(Game& game, HandOff point) override {
+        sync(game, point == HandOff::title_poll && !fast ? pc::SyncPoint::idle
+                   : point == HandOff::present_begin     ? pc::SyncPoint::present_begin
+                   : point == HandOff::present_end       ? pc::SyncPoint::present_end
+                                                         : pc::SyncPoint::frame_start);
+        DemoHost::hand_off(game, point);
+    }
+    void sync(const Game& game, pc::SyncPoint point) {
+        bytes_.clear();
+        window_.sync(game.pc, point, bytes_);
+        if (window_.take_pause_key()) controls_.pause = !controls_.pause;
+        controls_.feed(bytes_);
+        if (window_.quit_requested() || pc::stop_signalled()) controls_.stop = true;
+    }
+    bool fast = false; // above 1x: the title's polls do not wait
+
+  private:
+    pc::Window& window_;
+    Controls& controls_;
+    std::vector<uint8_t> bytes_;
+};
+
+std::string clock_text(uint64_t frame, int fps) {
+    const uint64_t tenths = frame * 10 / static_cast<uint64_t>(fps > 0 ? fps : 35);
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:%02llu.%llu",
+                  static_cast<unsigned long long>(tenths / 600),
+                  static_cast<unsigned long long>(tenths / 10 % 60),
+                  static_cast<unsigned long long>(tenths % 10));
+    return text;
+}
+
+} // namespace
+
+Run run_window(const Options& options, Game& game, const FrameObserver& on_frame) {
+    Run run;
+    std::unique_ptr<pc::Window> window = open_game_window(options, options.fps, run);
+    if (!window) return run;
+    GameConfig config;
+    config.time_limit = options.time_limit;
+    config.fps = options.fps > 0 ? options.fps : 35;
+    config.virtual_clock = false;
+    config.disk = read_pictures(options.data_dir);
+    demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+    WindowHost host(*window);
+    host.observe(&recorder);
+    pc::catch_stop_signals();
+    const auto started = Clock::now();
+    run_game(game, config, host, [&](const Game& g) {
+        recorder.frame(g);
+        on_frame(g);
+    });
+    window->close(game.pc);
+    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    recorder.finish(game);
+    run.console = pc::take_console_output(game.pc);
+    keep_demo(options, game, recorder, run);
+    return run;
+}
+
+Run play_demo_window(const Options& options, Game& game, const FrameObserver& on_frame) {
+    Run run;
+    demo::Demo demo;
+    if (!load_demo(options.play, demo)) {
+        run.status = 2;
+        return run;
+    }
+    auto disk = read_pictures(options.data_dir);
+    const std::string picture = demo::picture_difference(demo, *disk);
+    if (!picture.empty())
+        std::fprintf(stderr, "cellduel: %s: made with another %s than this one\n",
+                     options.play.c_str(), picture.c_str());
+    const int fps = demo.fps;
+    std::unique_ptr<pc::Window> window = open_game_window(options, fps, run);
+    if (!window) return run;
+    pc::catch_stop_signals();
+    const demo::Timeline timeline(demo, disk);
+
+    Controls controls;
+    PlaybackHost host(demo, *window, controls);
+    timeline.start(game, host);
+    static constexpr int kSpeeds[] = {1, 2, 4, 8, 0};
+    int speed = 0;
+    bool paused = false;
+    uint64_t traced = 0; // the next frame for the trace: only frames played in order
+    const auto started = Clock::now();
+    const std::string name = options.play.substr(options.play.rfind('/') + 1);
+    for (;;) {
+        if (controls.stop) break;
+        if (controls.speed >= 0) {
+            speed = controls.speed;
+            window->set_fps(kSpeeds[speed] == 0 ? 0 : fps * kSpeeds[speed]);
+            host.fast = speed > 0;
+            controls.speed = -1;
+        }
+        paused = controls.pause;
+        const bool over = game.phase == Phase::result || game.phase == Phase::closed;
+        if (controls.seek != 0 || controls.home || controls.end) {
+            const int64_t frames =
+                static_cast<int64_t>(game.frame) + controls.seek * (fps > 0 ? fps : 35);
+            uint64_t target = frames < 0 ? 0 : static_cast<uint64_t>(frames);
+            if (controls.home) target = 0;
+            if (controls.end) target = timeline.frames();
+            target = std::min(target, timeline.frames());
+            demo::DemoHost silent(demo);
+            timeline.seek(target, game, silent);
+            host.seek(silent.position());
+            controls.seek = 0;
+            controls.home = controls.end = false;
+        }
+        if (controls.take_over && !over) {
+            const Stamp cut =
+                game.phase == Phase::title ? stamp_of(game) : Stamp{false, game.frame, 0};
+            demo::Recorder recorder(demo, cut);
+            window->set_status("");
+            window->set_fps(fps);
+            play_live(game, *window, recorder, host.last_tick() - window->tick_count(),
+                      [&](const Game& g) {
+                          if (g.frame - 1 == traced) {
+                              on_frame(g);
+                              ++traced;
+                          }
+                      });
+            window->close(game.pc);
+            recorder.finish(game);
+            run.console = pc::take_console_output(game.pc);
+            keep_demo(options, game, recorder, run);
+            run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+            return run;
+        }
+        controls.take_over = false;
+        std::string status = "demo " + name + "  frame " + std::to_string(game.frame) + "  " +
+                             clock_text(game.frame, fps) + "  " +
+                             (kSpeeds[speed] ? std::to_string(kSpeeds[speed]) + "x" : "flat out");
+        if (over)
+            status += "  end";
+        else if (paused)
+            status += "  paused";
+        window->set_status(status);
+        if (over || (paused && !controls.step)) {
+            host.sync(game, pc::SyncPoint::idle); // waits a little for keys
+            continue;
+        }
+        controls.step = false;
+        const uint64_t frame = game.frame;
+        step_game(game, host);
+        if (game.frame != frame && frame == traced) {
+            on_frame(game);
+            ++traced;
+        }
+    }
+    window->close(game.pc);
+    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    run.console = pc::take_console_output(game.pc);
+    return run;
+}
+
+} // namespace cellduel
