@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 
 #ifndef CELLDUEL_VERSION
 #define CELLDUEL_VERSION "unknown"
@@ -83,13 +84,16 @@ void play_live(Game& game, pc::Window& window, demo::Recorder& recorder, uint32_
     }
 }
 
-// The playback keys, from the keyboard bytes the window hands over.
+// The playback keys, from the keyboard bytes the window hands over, in the
+// order they were pressed.
 struct Controls {
+    enum class Action { pause, step, speed, back, on, home, end, take_over, stop };
+    struct Press {
+        Action action;
+        int speed;
+    };
+    std::deque<Press> presses;
     bool extended = false;
-    bool pause = false, step = false, stop = false, take_over = false;
-    int speed = -1;   // 0..4 for 1x, 2x, 4x, 8x, flat out; -1 unchanged
-    int64_t seek = 0; // seconds back (negative) or on
-    bool home = false, end = false;
 
     void feed(const std::vector<uint8_t>& bytes) {
         for (uint8_t byte : bytes) {
@@ -97,46 +101,44 @@ struct Controls {
                 extended = true;
                 continue;
             }
-            const bool was_extended = extended;
             extended = false;
             if (byte & 0x80) continue; // releases
             switch (byte) {
             case 57: // Space
             case kPauseKey:
-                pause = !pause;
+                presses.push_back({Action::pause, 0});
                 break;
             case 52: // "."
-                step = true;
+                presses.push_back({Action::step, 0});
                 break;
-            case 2:
+            case 2: // 1..5
             case 3:
             case 4:
             case 5:
-            case 6: // 1..5
-                speed = byte - 2;
+            case 6:
+                presses.push_back({Action::speed, byte - 2});
                 break;
             case 0x4B: // Left
-                seek -= 5;
+                presses.push_back({Action::back, 0});
                 break;
             case 0x4D: // Right
-                seek += 5;
+                presses.push_back({Action::on, 0});
                 break;
             case 0x47: // Home
-                home = true;
+                presses.push_back({Action::home, 0});
                 break;
             case 0x4F: // End
-                end = true;
+                presses.push_back({Action::end, 0});
                 break;
             case 20: // T
-                take_over = true;
+                presses.push_back({Action::take_over, 0});
                 break;
             case 1: // Esc
-                stop = true;
+                presses.push_back({Action::stop, 0});
                 break;
             default:
                 break;
             }
-            (void)was_extended;
         }
     }
 };
@@ -156,9 +158,10 @@ class PlaybackHost final : public demo::DemoHost {
     void sync(const Game& game, pc::SyncPoint point) {
         bytes_.clear();
         window_.sync(game.pc, point, bytes_);
-        if (window_.take_pause_key()) controls_.pause = !controls_.pause;
+        if (window_.take_pause_key()) controls_.presses.push_back({Controls::Action::pause, 0});
         controls_.feed(bytes_);
-        if (window_.quit_requested() || pc::stop_signalled()) controls_.stop = true;
+        if (window_.quit_requested() || pc::stop_signalled())
+            controls_.presses.push_back({Controls::Action::stop, 0});
     }
     bool fast = false; // above 1x: the title's polls do not wait
 
@@ -233,30 +236,57 @@ Run play_demo_window(const Options& options, Game& game, const FrameObserver& on
     uint64_t traced = 0; // the next frame for the trace: only frames played in order
     const auto started = Clock::now();
     const std::string name = options.play.substr(options.play.rfind('/') + 1);
+    bool stop = false;
+    const int64_t seek_step = 5 * static_cast<int64_t>(fps > 0 ? fps : 35); // 5 seconds
+    auto seek = [&](int64_t to) {
+        const uint64_t target =
+            std::min<uint64_t>(to < 0 ? 0 : static_cast<uint64_t>(to), timeline.frames());
+        demo::DemoHost silent(demo);
+        timeline.seek(target, game, silent);
+        host.seek(silent.position());
+    };
     for (;;) {
-        if (controls.stop) break;
-        if (controls.speed >= 0) {
-            speed = controls.speed;
-            window->set_fps(kSpeeds[speed] == 0 ? 0 : fps * kSpeeds[speed]);
-            host.fast = speed > 0;
-            controls.speed = -1;
+        bool step = false, take_over = false;
+        while (!controls.presses.empty() && !stop && !take_over) {
+            const Controls::Press press = controls.presses.front();
+            controls.presses.pop_front();
+            switch (press.action) {
+            case Controls::Action::pause:
+                paused = !paused;
+                break;
+            case Controls::Action::step:
+                paused = true;
+                step = true;
+                break;
+            case Controls::Action::speed:
+                speed = press.speed;
+                window->set_fps(kSpeeds[speed] == 0 ? 0 : fps * kSpeeds[speed]);
+                host.fast = speed > 0;
+                break;
+            case Controls::Action::back:
+                seek(static_cast<int64_t>(game.frame) - seek_step);
+                break;
+            case Controls::Action::on:
+                seek(static_cast<int64_t>(game.frame) + seek_step);
+                break;
+            case Controls::Action::home:
+                seek(0);
+                break;
+            case Controls::Action::end:
+                seek(static_cast<int64_t>(timeline.frames()));
+                break;
+            case Controls::Action::take_over:
+                take_over = true;
+                break;
+            case Controls::Action::stop:
+                stop = true;
+                break;
+            }
+            if (step) break; // one frame, then the next key
         }
-        paused = controls.pause;
+        if (stop) break;
         const bool over = game.phase == Phase::result || game.phase == Phase::closed;
-        if (controls.seek != 0 || controls.home || controls.end) {
-            const int64_t frames =
-                static_cast<int64_t>(game.frame) + controls.seek * (fps > 0 ? fps : 35);
-            uint64_t target = frames < 0 ? 0 : static_cast<uint64_t>(frames);
-            if (controls.home) target = 0;
-            if (controls.end) target = timeline.frames();
-            target = std::min(target, timeline.frames());
-            demo::DemoHost silent(demo);
-            timeline.seek(target, game, silent);
-            host.seek(silent.position());
-            controls.seek = 0;
-            controls.home = controls.end = false;
-        }
-        if (controls.take_over && !over) {
+        if (take_over && !over) {
             const Stamp cut =
                 game.phase == Phase::title ? stamp_of(game) : Stamp{false, game.frame, 0};
             demo::Recorder recorder(demo, cut);
@@ -276,7 +306,6 @@ Run play_demo_window(const Options& options, Game& game, const FrameObserver& on
             run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
             return run;
         }
-        controls.take_over = false;
         std::string status = "demo " + name + "  frame " + std::to_string(game.frame) + "  " +
                              clock_text(game.frame, fps) + "  " +
                              (kSpeeds[speed] ? std::to_string(kSpeeds[speed]) + "x" : "flat out");
@@ -285,11 +314,11 @@ Run play_demo_window(const Options& options, Game& game, const FrameObserver& on
         else if (paused)
             status += "  paused";
         window->set_status(status);
-        if (over || (paused && !controls.step)) {
-            host.sync(game, pc::SyncPoint::idle); // waits a little for keys
+        if (over || (paused && !step)) {
+            if (controls.presses.empty())
+                host.sync(game, pc::SyncPoint::idle); // waits a little for keys
             continue;
         }
-        controls.step = false;
         const uint64_t frame = game.frame;
         step_game(game, host);
         if (game.frame != frame && frame == traced) {

@@ -31,6 +31,9 @@ bin=$(realpath "$1")
 data=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
+# Window games are kept as demos in the data directory: keep ours in the test's own.
+export XDG_DATA_HOME=$work/xdg
+demos=$XDG_DATA_HOME/cellduel/demos
 xvfb_pid="" game_pid="" wid="" run="" status=""
 
 cleanup() {
@@ -76,7 +79,7 @@ start_xvfb() {
 
 window_of_game() {
     kill -0 "$game_pid" 2>/dev/null || return 1
-    wid=$(xdotool search --pid "$game_pid" --name '^cellduel$' 2>/dev/null | head -n 1)
+    wid=$(xdotool search --pid "$game_pid" --name '^cellduel( |$)' 2>/dev/null | head -n 1)
     [[ -n "$wid" ]] && xwin window-size "$wid" >/dev/null 2>&1
 }
 
@@ -256,5 +259,73 @@ await_exit 10
 [[ $status -eq 0 ]] || fail "closed during play, the game ended with status $status"
 result_lines_ok || fail "closed during play, the result lines are wrong: $(cat "$run/out")"
 pass "closing the window during play prints the result, status 0"
+
+# --- P pauses live play, and the game's clock stops meanwhile ---------------
+# A game of 2 seconds paused for 3: still running after them; on again, it
+# ends by itself and its demo shows no frame that took the pause's ticks.
+start_game 2 --record "$work/paused.demo"
+press space
+await_screenshot background_shown >/dev/null || fail "the arena background never appeared"
+press p
+sleep 3
+kill -0 "$game_pid" 2>/dev/null || fail "a 2-second game paused for 3 seconds has ended"
+press p
+await_exit 20
+[[ $status -eq 0 ]] || fail "the paused game ended with status $status"
+longest=$(awk '$1 == "at" && $3 == "tick" { split($2, s, "."); if (s[2] == 1) {
+    if (seen && $4 - last > n) n = $4 - last; last = $4; seen = 1 } } END { print n + 0 }' "$work/paused.demo")
+((longest < 40)) || fail "a frame took $longest ticks: the clock ran on while paused"
+pass "P pauses live play with the game's clock stopped (longest frame $longest ticks)"
+
+# --- Demos: a game with an explosion, recorded; headless playback agrees -----
+# Both players hold their use and step keys: every frame a new tool, so trails,
+# mines and poison fall on one another and mines go off. Each explosion shows
+# its eight discs, one paced picture each, so the frame that has one takes a
+# quarter of a second or more: its tick values, in the demo, tell it.
+start_game 4 --record "$work/duel.demo" --trace "$work/live.trace"
+press space
+await_screenshot background_shown >/dev/null || fail "the arena background never appeared"
+for key in Return slash Control_L s; do hold "$key"; done
+sleep 1.5
+for key in Return slash Control_L s; do release "$key"; done
+press Right Right d
+await_exit 30
+[[ $status -eq 0 ]] || fail "the recorded game ended with status $status"
+[[ -s "$work/duel.demo" ]] || fail "--record wrote no demo"
+kept=$(find "$demos" -name '*.demo' | wc -l)
+((kept >= 1)) || fail "the window game was not kept in $demos"
+cmp -s <(grep -v '^#' "$work/duel.demo") <(grep -v '^#' "$(ls -t "$demos"/*.demo | head -n 1)") ||
+    fail "the kept demo differs from the --record one"
+explosions=$(awk '$1 == "at" && $3 == "tick" { split($2, s, "."); if (s[2] == 1) {
+    if (seen && $4 - last >= 4) n++; last = $4; seen = 1 } } END { print n + 0 }' "$work/duel.demo")
+((explosions >= 1)) || fail "no explosion in the recorded game (no frame took 4 ticks)"
+"$bin" --headless --play "$work/duel.demo" --data-dir "$data" --trace "$work/played.trace" \
+    >"$work/check.out" 2>"$work/check.err" || fail "headless playback: $(cat "$work/check.out" "$work/check.err")"
+grep -Eq '^demo .*duel.demo: [0-9]+ frames identical$' "$work/check.out" ||
+    fail "headless playback said: $(cat "$work/check.out")"
+cmp -s "$work/live.trace" "$work/played.trace" || fail "the playback trace differs from the game's"
+pass "a recorded game ($(wc -l <"$work/live.trace") frames, $explosions frames with explosions) plays back headless to the same trace"
+
+# --- Watching a demo: pause, seek, speed; then take over --------------------
+# The demo of the game above in the window: to the end, back to the start,
+# 8x, paused, three single frames; then T takes over there and Escape ends
+# the game. The new demo starts as a copy of the old one and checks.
+before=$(find "$demos" -name '*.demo' | wc -l)
+start_game --play "$work/duel.demo"
+press End Home 4 space period period period
+sleep 0.3
+press t
+sleep 0.5
+press Escape
+await_exit 20
+[[ $status -eq 0 ]] || fail "the demo played in the window ended with status $status"
+after=$(find "$demos" -name '*.demo' | wc -l)
+((after == before + 1)) || fail "taking over kept no new demo ($before before, $after after)"
+taken=$(ls -t "$demos"/*.demo | head -n 1)
+"$bin" --headless --play "$taken" --data-dir "$data" >"$work/taken.out" 2>&1 ||
+    fail "the taken-over demo does not check: $(cat "$work/taken.out")"
+cmp -s <(grep -m 3 '^check' "$work/duel.demo") <(grep -m 3 '^check' "$taken") ||
+    fail "the taken-over demo does not begin as the one it was taken from"
+pass "a demo watched and taken over: $(cat "$work/taken.out")"
 
 echo "window test passed"
