@@ -6,16 +6,19 @@ namespace cellduel::demo {
 
 void DemoHost::diverge(const Game& game, const char* what) {
     if (!divergence_.empty()) return;
+    if (std::string_view(what) != "events") divergence_frame_ = game.frame;
     divergence_ = what;
-    divergence_frame_ = game.frame;
 }
 
 void DemoHost::hand_off(Game& game, HandOff) {
     const Stamp now = stamp_of(game);
     const std::vector<Event>& events = demo_->events;
+    // An event whose hand-off has passed: the game went another way there.
     for (; position_.event < events.size() && events[position_.event].stamp < now;
-         ++position_.event)
+         ++position_.event) {
+        if (divergence_.empty()) divergence_frame_ = events[position_.event].stamp.frame;
         diverge(game, "events");
+    }
     for (; position_.event < events.size() && events[position_.event].stamp == now;
          ++position_.event) {
         const Event& event = events[position_.event];

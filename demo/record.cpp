@@ -85,6 +85,12 @@ bool write_demo_file(const std::string& name, const Demo& demo, std::string& err
         path = real;
         std::free(real);
     }
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        // The rename would put a file in place of a directory, a device or a pipe.
+        error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return false;
+    }
     const size_t slash = path.rfind('/');
     const std::string dir =
         slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
