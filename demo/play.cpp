@@ -42,7 +42,7 @@ uint32_t DemoHost::read_clock(const Game& game) {
 }
 
 Timeline::Timeline(const Demo& demo, std::shared_ptr<const pc::Disk> disk, uint64_t every)
-    : demo_(demo), every_(every ? every : kEvery) {
+    : every_(every ? every : kEvery) {
     GameConfig config = config_of(demo);
     config.disk = std::move(disk);
     auto game = std::make_unique<Game>();

@@ -69,7 +69,6 @@ class Timeline {
         std::unique_ptr<Game> game;
         DemoHost::Position position;
     };
-    const Demo& demo_;
     uint64_t every_;
     Snapshot title_;
     std::vector<Snapshot> snapshots_; // snapshots_[k]: as frame k * every_ begins
