@@ -54,7 +54,7 @@ std::string key_text(uint8_t byte) {
 std::string check_text(const Check& check) {
     std::string text = hex64(check.hash);
     for (size_t i = 0; i < kStateParts; ++i)
-        text += " " + std::string(state_part_name(i)) + "=" + hex32(check.parts[i]);
+        text.append(" ").append(state_part_name(i)).append("=").append(hex32(check.parts[i]));
     return text;
 }
 

@@ -149,8 +149,10 @@ std::string new_demo_path(const std::string& dir) {
     char stem[64];
     std::strftime(stem, sizeof stem, "%Y-%m-%d-%H%M%S", &local);
     for (int n = 1;; ++n) {
-        const std::string path =
-            dir + "/" + stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".demo";
+        std::string path = dir;
+        path.append("/").append(stem);
+        if (n > 1) path.append("-").append(std::to_string(n));
+        path.append(".demo");
         struct stat info;
         if (::lstat(path.c_str(), &info) != 0) return path;
     }

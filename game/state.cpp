@@ -5,12 +5,18 @@
 // pointers in a saved game); the disk and the sprite table stay out.
 #include "game.h"
 
+#include "arena_rows.h"
+
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace cellduel {
 namespace {
@@ -206,20 +212,56 @@ inline uint64_t load64(const uint8_t* p) {
 // One part's hash.
 class Lanes {
   public:
+    static constexpr uint64_t kKeys[4] = {0xBE4BA423396CFEB8ull, 0x1CAD21F72C81017Cull,
+                                          0xDB979083E96DD4DEull, 0x1F67B3B7A4A44072ull};
     uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    uint64_t blocks = 0;
     void mix(uint64_t word) {
         lanes[0] = hash_round(lanes[0], word);
         std::swap(lanes[0], lanes[3]); // spread scalars over the lanes
     }
+    // A 32-byte block: each word, keyed by its lane and the block's number,
+    // adds the product of its halves and itself (one multiply a word, in the
+    // manner of xxHash's third version), so equal words in other places count
+    // differently.
     void block(const uint8_t* p) {
-        lanes[0] = hash_round(lanes[0], load64(p));
-        lanes[1] = hash_round(lanes[1], load64(p + 8));
-        lanes[2] = hash_round(lanes[2], load64(p + 16));
-        lanes[3] = hash_round(lanes[3], load64(p + 24));
+        const uint64_t salt = blocks++ * kPrime1;
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t word = load64(p + 8 * i);
+            const uint64_t keyed = word ^ (kKeys[i] + salt);
+            lanes[i] += (keyed & 0xFFFFFFFFu) * (keyed >> 32) + word;
+        }
     }
+    // `count` blocks; the same sums as block() `count` times.
+    void blocks_of(const uint8_t* p, size_t count) {
+#if defined(__x86_64__)
+        if (arena_rows::vector_rows()) {
+            blocks_avx2(p, count);
+            return;
+        }
+#endif
+        for (; count > 0; --count, p += 32) block(p);
+    }
+#if defined(__x86_64__)
+    [[gnu::target("avx2")]] void blocks_avx2(const uint8_t* p, size_t count) {
+        __m256i acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+        const __m256i keys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys));
+        __m256i salt = _mm256_set1_epi64x(static_cast<long long>(blocks * kPrime1));
+        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(kPrime1));
+        for (size_t i = 0; i < count; ++i, p += 32) {
+            const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i keyed = _mm256_xor_si256(word, _mm256_add_epi64(keys, salt));
+            const __m256i product = _mm256_mul_epu32(keyed, _mm256_srli_epi64(keyed, 32));
+            acc = _mm256_add_epi64(acc, _mm256_add_epi64(product, word));
+            salt = _mm256_add_epi64(salt, step);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), acc);
+        blocks += count;
+    }
+#endif
     uint64_t digest() const {
-        uint64_t h =
-            rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+        uint64_t h = blocks + rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) +
+                     rotl(lanes[3], 18);
         for (uint64_t lane : lanes) h = (h ^ hash_round(0, lane)) * kPrime1 + kPrime2;
         h ^= h >> 33;
         h *= kPrime2;
@@ -236,7 +278,9 @@ class Hasher {
         const auto* p = static_cast<const uint8_t*>(data);
         Lanes& lanes = part();
         lanes.mix(size);
-        for (; size >= 32; p += 32, size -= 32) lanes.block(p);
+        lanes.blocks_of(p, size / 32);
+        p += size / 32 * 32;
+        size %= 32;
         for (; size >= 8; p += 8, size -= 8) lanes.mix(load64(p));
         uint64_t tail = 0;
         for (size_t i = 0; i < size; ++i) tail |= uint64_t{p[i]} << (8 * i);

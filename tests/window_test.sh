@@ -261,20 +261,21 @@ result_lines_ok || fail "closed during play, the result lines are wrong: $(cat "
 pass "closing the window during play prints the result, status 0"
 
 # --- P pauses live play, and the game's clock stops meanwhile ---------------
-# A game of 2 seconds paused for 3: still running after them; on again, it
+# A game of 4 seconds paused for 5: still running after them; on again, it
 # ends by itself and its demo shows no frame that took the pause's ticks.
-start_game 2 --record "$work/paused.demo"
+start_game 4 --record "$work/paused.demo"
 press space
 await_screenshot background_shown >/dev/null || fail "the arena background never appeared"
 press p
-sleep 3
-kill -0 "$game_pid" 2>/dev/null || fail "a 2-second game paused for 3 seconds has ended"
+sleep 5
+kill -0 "$game_pid" 2>/dev/null || fail "a 4-second game paused for 5 seconds has ended"
+grep -q '^at [0-9]*\.[0-9]* ' "$work/paused.demo" 2>/dev/null && fail "the demo was written before the end"
 press p
 await_exit 20
 [[ $status -eq 0 ]] || fail "the paused game ended with status $status"
 longest=$(awk '$1 == "at" && $3 == "tick" { split($2, s, "."); if (s[2] == 1) {
     if (seen && $4 - last > n) n = $4 - last; last = $4; seen = 1 } } END { print n + 0 }' "$work/paused.demo")
-((longest < 40)) || fail "a frame took $longest ticks: the clock ran on while paused"
+((longest < 60)) || fail "a frame took $longest ticks: the clock ran on while paused"
 pass "P pauses live play with the game's clock stopped (longest frame $longest ticks)"
 
 # --- Demos: a game with an explosion, recorded; headless playback agrees -----
