@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds cellduel and starts it; arguments go to the game.
+# Installs what is missing, builds the game (and nothing else: no tests, no
+# benchmarks) and starts it from where you are; arguments go to the game.
 #   ./play.sh [LIMIT] [OPTIONS]
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/install-deps.sh
-[[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)"
-exec build/cellduel "$@"
+here=$(dirname "$0")
+"$here/scripts/install-deps.sh"
+if [[ ! -f $here/build/build.ninja ]]; then
+  cmake -S "$here" -B "$here/build" -G Ninja -DCELLDUEL_TESTS=OFF -DCELLDUEL_BENCH=OFF >/dev/null
+fi
+cmake --build "$here/build" --target cellduel -j "${JOBS:-$(nproc)}"
+exec "$here/build/cellduel" "$@"

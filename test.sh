@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing (with the test tools), builds cellduel and runs every test.
+# Installs what is missing (with the test tools), builds everything (the game,
+# the tests and the benchmarks) and runs every test. JOBS=N caps the parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh --test
-[[ -f build/build.ninja ]] || cmake -S . -B build -G Ninja
-cmake --build build -j "$(nproc)"
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+cmake -S . -B build -G Ninja -DCELLDUEL_TESTS=ON -DCELLDUEL_BENCH=ON >/dev/null
+cmake --build build -j "${JOBS:-$(nproc)}"
+ctest --test-dir build --output-on-failure -j "${JOBS:-$(nproc)}"

@@ -1,10 +1,27 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
+#include "demo.h"
+#include "disk.h"
 #include "game.h"
+#include "machine.h"
 #include "modes.h"
+#include "net_play.h"
 #include "options.h"
+#include "outputs.h"
+#include "record.h"
+#include "runner.h"
 #include "script.h"
 #include "trace.h"
+#ifdef CELLDUEL_HAVE_WINDOW
+#include "net_window.h"
+#include "sdl_ui.h"
+#include "settings.h"
+#include "window.h"
+#include "window_host.h"
+
+#include <cstdlib>
+#include <filesystem>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -12,22 +29,30 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::FILE* trace_file = nullptr;
+cellduel::Outputs* outputs = nullptr;
+bool tracing = false;
 uint64_t frames_played = 0;
 
 void on_frame(const cellduel::Game& game) {
     frames_played = game.frame;
-    if (trace_file) {
-        const std::string line = cellduel::trace_line(game);
-        std::fputs(line.c_str(), trace_file);
-        std::fputc('\n', trace_file);
-    }
+    if (tracing) outputs->trace(cellduel::trace_line(game));
+}
+
+// The pictures the game opens, read once before it starts; what cannot be
+// read is reported here, once, and the game prints "Pcx not found!" for it.
+std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
+    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    for (const pc::DiskFile& file : disk->files)
+        if (!file.found)
+            std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
+    return disk;
 }
 
 int fail(const std::string& what, const std::string& reason, int status) {
@@ -51,7 +76,12 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
             status = fail(path, "script larger than 64 MiB", 2);
             return false;
         }
-        text.append(buffer, static_cast<size_t>(in.gcount()));
+        try {
+            text.append(buffer, static_cast<size_t>(in.gcount()));
+        } catch (const std::bad_alloc&) {
+            status = fail(path, "script too large to hold in memory", 2);
+            return false;
+        }
     }
     if (in.bad()) { // e.g. a directory
         status = fail(path, std::strerror(errno ? errno : EIO), 2);
@@ -59,7 +89,14 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
     }
     int line = 0;
     std::string error;
-    if (!pc::parse_script(text, script, line, error)) {
+    bool parsed = false;
+    try {
+        parsed = pc::parse_script(text, script, line, error);
+    } catch (const std::bad_alloc&) {
+        status = fail(path, "script too large to hold in memory", 2);
+        return false;
+    }
+    if (!parsed) {
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, error.c_str());
         status = 2;
         return false;
@@ -67,9 +104,84 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
     return true;
 }
 
-} // namespace
+// The program's name as a command that works from here: as typed when it has
+// a directory in it, else found on the PATH.
+std::string command_name(const char* argv0) {
+    const std::string name = argv0 ? argv0 : "";
+    return name.find('/') == std::string::npos ? "cellduel" : name;
+}
 
-int main(int argc, char** argv) {
+#ifdef CELLDUEL_HAVE_WINDOW
+// The window's settings: --config FILE, else the default file (written on
+// the first run). What cannot be used is named on stderr.
+pc::UiOptions window_settings(const cellduel::Options& options) {
+    pc::UiOptions ui;
+    std::string path = options.config;
+    if (path.empty())
+        path = cellduel::window::default_settings_path(std::getenv("XDG_CONFIG_HOME"),
+                                                       std::getenv("HOME"));
+    if (path.empty()) {
+        const std::string dir = pc::sdl_settings_directory();
+        if (!dir.empty()) path = dir + "cellduel.ini";
+    }
+    if (!path.empty()) {
+        std::vector<std::string> warnings;
+        bool created = false;
+        ui.settings = cellduel::window::load_settings(path, created, warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "cellduel: %s\n", w.c_str());
+        if (created) std::fprintf(stderr, "cellduel: wrote the settings to %s\n", path.c_str());
+        ui.pad_mappings =
+            (std::filesystem::path(path).parent_path() / "gamecontrollerdb.txt").string();
+    }
+    if (options.calm) ui.settings.calm = true;
+    if (options.colour_blind) ui.settings.colour_blind = true;
+    return ui;
+}
+#endif
+// A network game: headless with the script's keys, or in a window. The
+// host's start tick is the script's, or the time of day as a PC's clock has it.
+int play_network(const cellduel::Options& options, const pc::Script& script) {
+    cellduel::NetPlayConfig config;
+    config.version = CELLDUEL_VERSION;
+    config.disk = read_pictures(options.data_dir);
+    pc::catch_stop_signals();
+    int status = 0;
+    if (options.headless) {
+        config.start_tick = script.start_tick;
+        cellduel::ScriptSide side(script);
+        status = cellduel::play_network_game(options, config, side);
+    } else {
+#ifdef CELLDUEL_HAVE_WINDOW
+        pc::WindowConfig window_config;
+        window_config.fps = 0; // the network game keeps the pace, taking in packets as it waits
+        window_config.status_line = true;
+        window_config.scale = options.scale;
+        window_config.fullscreen = options.fullscreen;
+        window_config.aspect = options.aspect;
+        window_config.data_dir = options.data_dir;
+        std::string error;
+        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "cellduel: cannot open a window (%s).\n"
+                         "Run 'cellduel --headless --script FILE' to play scripted keys without "
+                         "one.\n",
+                         error.c_str());
+            return 1;
+        }
+        config.start_tick = window->tick_count();
+        cellduel::WindowSide side(*window);
+        status = cellduel::play_network_game(options, config, side);
+#else
+        std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
+        return 1;
+#endif
+    }
+    if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+    return cellduel::finish_stdout() ? status : 1;
+}
+
+int play(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     cellduel::Options options;
     std::string error;
@@ -78,61 +190,175 @@ int main(int argc, char** argv) {
                      error.c_str());
         return 2;
     }
-    if (options.help) {
-        std::fputs(cellduel::usage_text().c_str(), stdout);
-        return 0;
-    }
-    if (options.version) {
-        std::printf("cellduel %s\n", CELLDUEL_VERSION);
-        return 0;
+    if (options.help || options.version) {
+        if (options.help)
+            std::fputs(cellduel::usage_text().c_str(), stdout);
+        else
+            std::printf("cellduel %s\n", CELLDUEL_VERSION);
+        return cellduel::finish_stdout() ? 0 : 1;
     }
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
-    if (!options.dump.empty() && !cellduel::check_writable(options.dump, error))
-        return fail(options.dump, error, 2);
-    if (!options.trace.empty()) {
-        trace_file = std::fopen(options.trace.c_str(), "w");
-        if (!trace_file) return fail(options.trace, std::strerror(errno), 2);
-    }
+    cellduel::Outputs planned;
+    if (!planned.plan(options.trace, options.dump,
+                      {{"--script", options.script}, {"--play", options.play}}))
+        return 2;
+    outputs = &planned;
+    // A demo to play is read and checked whole before anything is played.
+    cellduel::demo::Demo demo;
+    if (!options.play.empty() && !cellduel::load_demo(options.play, demo)) return 2;
 
+    if (!options.net_verify.empty())
+        return cellduel::verify_net_log(options.net_verify, read_pictures(options.data_dir));
+    if (options.network()) return play_network(options, script);
+
+    cellduel::GameConfig config;
+    config.time_limit = options.time_limit;
     auto game = std::make_unique<cellduel::Game>();
-    cellduel::Run run;
+    std::string console;
+    double seconds = 0;
     if (options.headless && !options.play.empty()) {
-        run = cellduel::check_demo(options, *game, on_frame);
+        const auto disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        planned.begin();
+        tracing = !options.trace.empty();
+        const cellduel::Run run = cellduel::check_demo(options, demo, disk, *game, on_frame);
+        seconds = run.seconds;
+        status = run.status;
+        std::printf("%s\n", run.verdict.c_str());
     } else if (options.headless) {
-        run = cellduel::run_headless(options, script, *game, on_frame);
-    } else {
+        config.start_tick = script.start_tick;
+        config.fps = script.fps.value_or(options.fps);
+        config.virtual_clock = true;
+        config.disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        cellduel::ScriptHost host(script);
+        cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+        const bool recording = !options.record.empty();
+        if (recording) host.observe(&recorder);
+        planned.begin();
+        tracing = !options.trace.empty();
+        const auto started = std::chrono::steady_clock::now();
+        cellduel::run_game(
+            *game, config, host,
+            [&](const cellduel::Game& g) {
+                if (recording) recorder.frame(g);
+                on_frame(g);
+            },
+            console);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        recorder.finish(*game);
+        if (recording && !cellduel::demo::write_demo_file(options.record, recorder.demo(), error))
+            status = fail(options.record, error, 1);
+    } else if (!options.play.empty()) {
 #ifdef CELLDUEL_HAVE_WINDOW
-        run = options.play.empty() ? cellduel::run_window(options, *game, on_frame)
-                                   : cellduel::play_demo_window(options, *game, on_frame);
+        pc::WindowConfig window_config;
+        window_config.fps = demo.fps;     // the demo's own pace
+        window_config.status_line = true; // the frame, the time and the speed
+        window_config.scale = options.scale;
+        window_config.fullscreen = options.fullscreen;
+        window_config.aspect = options.aspect;
+        window_config.data_dir = options.data_dir;
+        window_config.ui = window_settings(options);
+        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "cellduel: cannot open a window (%s).\n"
+                         "Run '%s --headless --play FILE' to check a demo without one.\n",
+                         error.c_str(), command_name(argv[0]).c_str());
+            return 1;
+        }
+        const auto disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        planned.begin();
+        tracing = !options.trace.empty();
+        const cellduel::Run run =
+            cellduel::play_demo_window(options, demo, disk, *window, *game, on_frame);
+        seconds = run.seconds;
+        status = run.status;
+        console = run.console;
 #else
         std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
         return 1;
 #endif
+    } else {
+#ifdef CELLDUEL_HAVE_WINDOW
+        pc::WindowConfig window_config;
+        window_config.fps = options.fps;
+        window_config.scale = options.scale;
+        window_config.fullscreen = options.fullscreen;
+        window_config.aspect = options.aspect;
+        window_config.data_dir = options.data_dir;
+        window_config.ui = window_settings(options);
+        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "cellduel: cannot open a window (%s).\n"
+                         "Run '%s --headless' to play a scripted game without one.\n",
+                         error.c_str(), command_name(argv[0]).c_str());
+            return 1;
+        }
+        config.virtual_clock = false;
+        config.disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        cellduel::WindowHost host(*window);
+        planned.begin();
+        tracing = !options.trace.empty();
+        const auto started = std::chrono::steady_clock::now();
+        for (;;) {
+            // Every window game is kept as a demo.
+            cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+            host.observe(&recorder);
+            cellduel::run_game(
+                *game, config, host,
+                [&](const cellduel::Game& g) {
+                    recorder.frame(g);
+                    on_frame(g);
+                },
+                console);
+            host.observe(nullptr);
+            recorder.finish(*game);
+            cellduel::keep_window_demo(options, *game, recorder, status);
+            if (game->phase != cellduel::Phase::result) break;
+            // The window shows the result, and stdout has it at once; Space
+            // plays again, a new game from its title as a fresh run would
+            // (start_game resets the game).
+            std::fputs(console.c_str(), stdout);
+            console.clear();
+            std::fflush(stdout);
+            if (!window->result_screen(game->pc)) break;
+            if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+        }
+        window->close(game->pc);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+#else
+        std::fprintf(stderr, "cellduel: built without a window; run '%s --headless'\n",
+                     command_name(argv[0]).c_str());
+        return 1;
+#endif
     }
-    if (run.status == 2 ||
-        (run.status == 1 && frames_played == 0 && run.console.empty() && run.verdict.empty())) {
-        if (trace_file) std::fclose(trace_file);
-        return run.status; // nothing was played
-    }
-    status = run.status;
-    const double seconds = run.seconds;
-    const std::string& console = run.console;
-    if (!run.verdict.empty()) std::printf("%s\n", run.verdict.c_str());
     std::fputs(console.c_str(), stdout);
 
     // The result ends without a line end; a terminal gets one so the prompt starts afresh.
-    if (!console.empty() && ::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
-    std::fflush(stdout);
-
-    if (trace_file && (std::ferror(trace_file) | std::fclose(trace_file)) != 0)
-        status = fail(options.trace, std::strerror(errno ? errno : EIO), 1);
-    if (!options.dump.empty() && status == 0 && !cellduel::write_dump(*game, options.dump, error))
-        status = fail(options.dump, error, 1);
+    if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+    tracing = false;
+    status = planned.finish(status, game->frame_buffer, game->pc.dac);
     if (options.timedemo)
         std::fprintf(stderr, "timedemo: %llu frames, %.3f seconds, %.0f frames a second\n",
                      static_cast<unsigned long long>(frames_played), seconds,
                      seconds > 0 ? static_cast<double>(frames_played) / seconds : 0.0);
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    cellduel::guard_standard_streams();
+    try {
+        return play(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("cellduel: out of memory\n", stderr);
+        return 1;
+    }
 }

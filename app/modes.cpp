@@ -15,31 +15,9 @@
 namespace cellduel {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Writes the demo asked for with --record; a failure is reported and makes the status 1.
-void write_record(const Options& options, const demo::Recorder& recorder, Run& run) {
-    if (options.record.empty()) return;
-    std::string error;
-    if (!demo::write_demo_file(options.record, recorder.demo(), error)) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
-        run.status = 1;
-    }
-}
+constexpr size_t kDemosKept = 100;
 
 } // namespace
-
-std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
-    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
-    for (const pc::DiskFile& file : disk->files)
-        if (!file.found)
-            std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
-    return disk;
-}
 
 bool load_demo(const std::string& path, demo::Demo& demo) {
     std::string text, error;
@@ -55,49 +33,21 @@ bool load_demo(const std::string& path, demo::Demo& demo) {
     return true;
 }
 
-Run run_headless(const Options& options, const pc::Script& script, Game& game,
-                 const FrameObserver& on_frame) {
-    Run run;
-    GameConfig config;
-    config.time_limit = options.time_limit;
-    config.start_tick = script.start_tick;
-    config.fps = script.fps.value_or(options.fps);
-    config.virtual_clock = true;
-    config.disk = read_pictures(options.data_dir);
-    demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
-    ScriptHost host(script);
-    if (!options.record.empty()) host.observe(&recorder);
-    pc::catch_stop_signals();
-    const auto started = Clock::now();
-    run_game(game, config, host, [&](const Game& g) {
-        if (!options.record.empty()) recorder.frame(g);
-        on_frame(g);
-    });
-    run.seconds = since(started);
-    recorder.finish(game);
-    run.console = pc::take_console_output(game.pc);
-    write_record(options, recorder, run);
-    return run;
+void report_other_pictures(const std::string& path, const demo::Demo& demo, const pc::Disk& disk) {
+    const std::string picture = demo::picture_difference(demo, disk);
+    if (!picture.empty())
+        std::fprintf(stderr, "cellduel: %s: made with another %s than this one\n", path.c_str(),
+                     picture.c_str());
 }
 
-Run check_demo(const Options& options, Game& game, const FrameObserver& on_frame) {
+Run check_demo(const Options& options, const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
+               Game& game, const FrameObserver& on_frame) {
     Run run;
-    demo::Demo demo;
-    if (!load_demo(options.play, demo)) {
-        run.status = 2;
-        return run;
-    }
-    auto disk = read_pictures(options.data_dir);
-    const std::string picture = demo::picture_difference(demo, *disk);
-    if (!picture.empty())
-        std::fprintf(stderr, "cellduel: %s: made with another %s than this one\n",
-                     options.play.c_str(), picture.c_str());
+    report_other_pictures(options.play, demo, *disk);
     GameConfig config = demo::config_of(demo);
-    config.disk = disk;
     demo::Recorder recorder(config, *disk, CELLDUEL_VERSION);
     const bool recording = !options.record.empty();
-    pc::catch_stop_signals();
-    const auto started = Clock::now();
+    const auto started = std::chrono::steady_clock::now();
     const demo::Verdict verdict = demo::verify_demo(
         demo, disk, game,
         [&](const Game& g) {
@@ -105,9 +55,8 @@ Run check_demo(const Options& options, Game& game, const FrameObserver& on_frame
             on_frame(g);
         },
         recording ? &recorder : nullptr);
-    run.seconds = since(started);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     recorder.finish(game);
-    (void)pc::take_console_output(game.pc); // the verdict stands for the result
     if (verdict.identical) {
         run.verdict =
             "demo " + options.play + ": " + std::to_string(verdict.frames) + " frames identical";
@@ -116,8 +65,32 @@ Run check_demo(const Options& options, Game& game, const FrameObserver& on_frame
                       std::to_string(verdict.frame) + " (" + verdict.field + ")";
         run.status = 1;
     }
-    if (recording) write_record(options, recorder, run);
+    std::string error;
+    if (recording && !demo::write_demo_file(options.record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+        run.status = 1;
+    }
     return run;
+}
+
+void keep_window_demo(const Options& options, const Game& game, const demo::Recorder& recorder,
+                      int& status) {
+    std::string error;
+    if (game.phase != Phase::closed) { // a title closed is no game
+        const std::string dir = demo::demo_directory(error);
+        if (dir.empty()) {
+            std::fprintf(stderr, "cellduel: cannot keep the demo: %s\n", error.c_str());
+        } else {
+            const std::string path = demo::new_demo_path(dir);
+            if (!demo::write_demo_file(path, recorder.demo(), error))
+                std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+            demo::keep_newest_demos(dir, kDemosKept);
+        }
+    }
+    if (!options.record.empty() && !demo::write_demo_file(options.record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+        status = 1;
+    }
 }
 
 } // namespace cellduel

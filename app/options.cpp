@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "enet_transport.h"
+
 #include "game.h"
 #include "script.h"
 
@@ -71,8 +73,12 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             ok = flag(options.aspect);
         else if (name == "fullscreen")
             ok = flag(options.fullscreen);
+        else if (name == "calm")
+            ok = flag(options.calm);
+        else if (name == "colour-blind" || name == "color-blind")
+            ok = flag(options.colour_blind);
         else if (name == "script" || name == "trace" || name == "dump" || name == "data-dir" ||
-                 name == "record" || name == "play") {
+                 name == "config" || name == "record" || name == "play") {
             ok = take_value();
             if (ok && value.empty()) {
                 error = "option --" + name + " needs a non-empty value";
@@ -84,6 +90,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                                       : name == "dump"   ? options.dump
                                       : name == "record" ? options.record
                                       : name == "play"   ? options.play
+                                      : name == "config" ? options.config
                                                          : options.data_dir;
                 target = value;
             }
@@ -94,6 +101,51 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                 ok = false;
             }
             options.fps_given = ok;
+        } else if (name == "host") {
+            options.host = true;
+            // The port: --host=PORT, or a number right after --host.
+            std::string digits;
+            if (has_value)
+                digits = value;
+            else if (i + 1 < args.size() && !args[i + 1].empty() &&
+                     args[i + 1].find_first_not_of("0123456789") == std::string::npos)
+                digits = args[++i];
+            int port = 0;
+            if (has_value || !digits.empty()) {
+                ok = parse_int(digits, 1, 65535, port);
+                if (ok)
+                    options.port = static_cast<uint16_t>(port);
+                else
+                    error = "--host takes a port 1..65535, not '" + digits + "'";
+            }
+        } else if (name == "join") {
+            ok = take_value();
+            if (ok && !net::parse_host_port(value, options.join_host, options.port)) {
+                error = "--join takes HOST or HOST:PORT (PORT 1..65535), not '" + value + "'";
+                ok = false;
+            }
+            if (ok) options.join = value;
+        } else if (name == "input-delay") {
+            ok = take_value();
+            if (ok && !parse_int(value, 0, 8, options.input_delay)) {
+                error = "--input-delay takes a number 0..8, not '" + value + "'";
+                ok = false;
+            }
+        } else if (name == "net-log" || name == "net-verify") {
+            ok = take_value();
+            if (ok && value.empty()) {
+                error = "option --" + name + " needs a non-empty value";
+                ok = false;
+            }
+            if (ok) (name == "net-log" ? options.net_log : options.net_verify) = value;
+        } else if (name == "test-flip-frame") {
+            ok = take_value();
+            int frame = 0;
+            if (ok && !parse_int(value, 0, 1 << 30, frame)) {
+                error = "--test-flip-frame takes a frame number, not '" + value + "'";
+                ok = false;
+            }
+            options.test_flip_frame = frame;
         } else if (name == "scale") {
             ok = take_value();
             if (ok && !parse_int(value, 1, 16, options.scale)) {
@@ -120,6 +172,36 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         error = "--script and --play cannot go together (a demo holds its own keys)";
         return false;
     }
+    if (options.host && !options.join.empty()) {
+        error = "--host and --join exclude each other";
+        return false;
+    }
+    if (options.network()) {
+        if (!options.play.empty() || !options.record.empty()) {
+            error = "--play and --record are for games on one machine (use --net-log)";
+            return false;
+        }
+        if (options.timedemo) {
+            error = "--timedemo cannot play over the network";
+            return false;
+        }
+        if (options.fps_given && options.fps != 35) {
+            error = "a network game runs at 35 frames a second (no --fps)";
+            return false;
+        }
+        if (!options.join.empty() && limit) {
+            error = "the host sets the time limit: give LIMIT to --host";
+            return false;
+        }
+        if (!options.trace.empty() || !options.dump.empty()) {
+            error = "--trace and --dump are for games on one machine (use --net-log)";
+            return false;
+        }
+        options.fps = 35;
+    } else if (!options.net_log.empty() || options.test_flip_frame >= 0) {
+        error = "--net-log and --test-flip-frame need --host or --join";
+        return false;
+    }
     options.time_limit = time_limit_from_argument(limit ? limit->c_str() : nullptr);
     return true;
 }
@@ -135,6 +217,12 @@ std::string usage_text() {
            "  --aspect           show pixels 1.2 times as tall as wide, as a 4:3 monitor did "
            "(default off)\n"
            "  --fullscreen       start in fullscreen; F11 toggles it (default off)\n"
+           "  --calm             the players' colours at a steady brightness instead of the\n"
+           "                     pulsing, which flashes over the whole arena; F4 toggles it\n"
+           "  --colour-blind     the players in blue and orange; F5 toggles it\n"
+           "  --config FILE      the window's settings (keys, pads, display) from FILE\n"
+           "                     (default $XDG_CONFIG_HOME/cellduel/cellduel.ini, written\n"
+           "                     with comments on the first run)\n"
            "  --data-dir DIR     read the pictures from DIR only (default: current directory,\n"
            "                     then the installed data directory, then beside the program)\n"
            "  --headless         run without a window, on a virtual clock (default off)\n"
@@ -147,14 +235,23 @@ std::string usage_text() {
            "                     kept in ~/.local/share/cellduel/demos, the newest 100)\n"
            "  --play FILE        play the demo FILE in the window; with --headless check it\n"
            "                     frame by frame and say whether it plays the same\n"
+           "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
+           "                     player 1; put LIMIT before --host\n"
+           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640)\n"
+           "  --input-delay N    network: frames between a key and its effect, 0..8 (default 2)\n"
+           "  --net-log FILE     network: write every confirmed frame's inputs and hash\n"
+           "  --net-verify FILE  play a net log offline and compare its hashes, then exit\n"
            "  -h, --help         show this help and exit\n"
            "  --version          show the version and exit\n"
            "\n"
            "Controls:\n"
            "  Player 1: arrow keys move, keypad 5 (or /) steps the tool, Enter uses it\n"
            "  Player 2: A D W X move, S steps the tool, Ctrl uses it\n"
-           "  Space leaves the title, Esc ends the game, P or Pause pauses;\n"
-           "  F11 fullscreen, F12 screenshot\n"
+           "  Space leaves the title, Esc ends the game, P or Pause pauses it\n"
+           "  F1 key test (on the title), F2 cursor rings, F3 cell counts, F4 calm colours,\n"
+           "  F5 colour-blind colours, F11 fullscreen, F12 screenshot\n"
+           "  Gamepads: the first to press a button plays player 1, the next player 2\n"
+           "  Network game: either key set moves your own player\n"
            "Playing a demo: Space pause, . one frame, 1 2 3 4 5 speed 1x 2x 4x 8x flat out,\n"
            "  Left/Right 5 s back/on, Home/End start/end, T take over, Esc stop\n"
            "\n"

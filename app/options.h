@@ -24,6 +24,20 @@ struct Options {
     int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;
     bool fullscreen = false;
+    // Network play: --host [PORT] waits for an opponent, --join HOST[:PORT] connects.
+    bool host = false;
+    std::string join;             // HOST[:PORT] as given
+    uint16_t port = 24640;        // --host's port, or the one in --join
+    std::string join_host;        // --join's HOST
+    int input_delay = 2;          // --input-delay N: 0..8 frames
+    std::string net_log;          // --net-log FILE: every confirmed frame's inputs and hash
+    std::string net_verify;       // --net-verify FILE: play a net log offline and compare
+    int64_t test_flip_frame = -1; // --test-flip-frame N: test-only, flip a state bit after frame N
+    bool network() const { return host || !join.empty(); }
+    // The window's own settings (see window/settings.h).
+    std::string config;        // --config FILE: the settings file instead of the default one
+    bool calm = false;         // --calm: the players' colours at a steady brightness
+    bool colour_blind = false; // --colour-blind: the players in blue and orange
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

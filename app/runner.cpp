@@ -4,7 +4,8 @@
 
 namespace cellduel {
 
-void run_game(Game& game, const GameConfig& config, Host& host, const FrameObserver& on_frame) {
+void run_game(Game& game, const GameConfig& config, Host& host, const FrameObserver& on_frame,
+              std::string& console) {
     start_game(game, config, host);
     for (;;) {
         const uint64_t frame = game.frame;
@@ -12,6 +13,7 @@ void run_game(Game& game, const GameConfig& config, Host& host, const FrameObser
         if (game.frame != frame && on_frame) on_frame(game);
         if (!going) break;
     }
+    console += pc::take_console_output(game.pc);
 }
 
 void deliver_observed(Game& game, uint8_t byte, InputObserver* observer) {

@@ -28,9 +28,10 @@ void quit_observed(Game& game, InputObserver* observer);
 using FrameObserver = std::function<void(const Game& game)>;
 
 // Plays `game` from start-up to the end on `host`, calling `on_frame` after
-// each frame of play. What the game wrote in text mode (the result) is then
-// in pc::take_console_output(game.pc).
-void run_game(Game& game, const GameConfig& config, Host& host, const FrameObserver& on_frame);
+// each frame of play, and appends what the game wrote in text mode (the
+// result) to `console`, taking it from the machine.
+void run_game(Game& game, const GameConfig& config, Host& host, const FrameObserver& on_frame,
+              std::string& console);
 
 // The script on the keyboard: the title bytes one a title poll (a title that
 // runs out of them stops the run as a closed window would); what is left of

@@ -1,4 +1,4 @@
-// The per-frame trace and the end-of-game dump.
+// The per-frame trace line.
 #pragma once
 
 #include "game.h"
@@ -12,11 +12,5 @@ namespace cellduel {
 // frame=F elapsed=E p1=X,Y,T,S0,S1,S2,S3 p2=... tally=A,B,C arena=CRC fb=CRC dac=CRC screen=CRC
 // (F is the frame just played, game.frame - 1).
 std::string trace_line(const Game& game);
-
-// Writes the frame buffer as an indexed PNG with the DAC as its palette.
-bool write_dump(const Game& game, const std::string& path, std::string& error);
-
-// Checks that `path` can be created, without leaving anything behind.
-bool check_writable(const std::string& path, std::string& error);
 
 } // namespace cellduel

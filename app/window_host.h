@@ -1,9 +1,8 @@
 // The window runner's host: at each hand-off the window shows the machine's
 // screen and hands back the key bytes that arrived, which are delivered
 // through the game's seam; the clock is the window's real one. A closed
-// window or a stop signal quits the game. P or the Pause key pauses: the
-// host keeps the window alive and the game waits where it is, its clock
-// stopped, until P or Pause again (keys pressed meanwhile arrive then).
+// window or a stop signal quits the game. (P or Pause pauses inside the
+// window's sync, whose clock stands still meanwhile.)
 #pragma once
 
 #include "game.h"
@@ -28,16 +27,10 @@ class WindowHost : public Host {
     void set_clock_offset(uint32_t offset) { clock_offset_ = offset; }
 
   private:
-    void pause(Game& game);
     pc::Window& window_;
     InputObserver* observer_ = nullptr;
     std::vector<uint8_t> bytes_;
-    uint32_t paused_ticks_ = 0; // the clock's time spent paused
     uint32_t clock_offset_ = 0;
 };
-
-// P (scan code 25) toggles the pause in live play; its make and break codes
-// go to the runner, not the game.
-inline constexpr uint8_t kPauseKey = 25;
 
 } // namespace cellduel

@@ -24,48 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kDemosKept = 100;
-
-std::unique_ptr<pc::Window> open_game_window(const Options& options, int fps, Run& run) {
-    pc::WindowConfig config;
-    config.fps = fps;
-    config.scale = options.scale;
-    config.fullscreen = options.fullscreen;
-    config.aspect = options.aspect;
-    config.data_dir = options.data_dir;
-    std::string error;
-    std::unique_ptr<pc::Window> window = pc::open_window(config, error);
-    if (!window) {
-        std::fprintf(stderr,
-                     "cellduel: cannot open a window (%s).\n"
-                     "Run 'cellduel --headless' to play a scripted game without one.\n",
-                     error.c_str());
-        run.status = 1;
-    }
-    return window;
-}
-
-// Keeps the demo of a window game: in the demo directory (the newest 100)
-// and, with --record, in that file. Failures are reported; only --record's
-// changes the status.
-void keep_demo(const Options& options, const Game& game, const demo::Recorder& recorder, Run& run) {
-    std::string error;
-    if (game.phase != Phase::closed) { // a title closed is no game
-        const std::string dir = demo::demo_directory(error);
-        if (dir.empty()) {
-            std::fprintf(stderr, "cellduel: cannot keep the demo: %s\n", error.c_str());
-        } else {
-            const std::string path = demo::new_demo_path(dir);
-            if (!demo::write_demo_file(path, recorder.demo(), error))
-                std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
-            demo::keep_newest_demos(dir, kDemosKept);
-        }
-    }
-    if (!options.record.empty() && !demo::write_demo_file(options.record, recorder.demo(), error)) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
-        run.status = 1;
-    }
-}
+// P (scan code 25) pauses a demo as Space does (when the window leaves it to us).
+constexpr uint8_t kPauseKey = 25;
 
 // Plays on live from wherever `game` is, recorded by `recorder`.
 void play_live(Game& game, pc::Window& window, demo::Recorder& recorder, uint32_t clock_offset,
@@ -183,47 +143,12 @@ std::string clock_text(uint64_t frame, int fps) {
 
 } // namespace
 
-Run run_window(const Options& options, Game& game, const FrameObserver& on_frame) {
+Run play_demo_window(const Options& options, const demo::Demo& demo,
+                     std::shared_ptr<const pc::Disk> disk, pc::Window& window_ref, Game& game,
+                     const FrameObserver& on_frame) {
     Run run;
-    std::unique_ptr<pc::Window> window = open_game_window(options, options.fps, run);
-    if (!window) return run;
-    GameConfig config;
-    config.time_limit = options.time_limit;
-    config.fps = options.fps > 0 ? options.fps : 35;
-    config.virtual_clock = false;
-    config.disk = read_pictures(options.data_dir);
-    demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
-    WindowHost host(*window);
-    host.observe(&recorder);
-    pc::catch_stop_signals();
-    const auto started = Clock::now();
-    run_game(game, config, host, [&](const Game& g) {
-        recorder.frame(g);
-        on_frame(g);
-    });
-    window->close(game.pc);
-    run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    recorder.finish(game);
-    run.console = pc::take_console_output(game.pc);
-    keep_demo(options, game, recorder, run);
-    return run;
-}
-
-Run play_demo_window(const Options& options, Game& game, const FrameObserver& on_frame) {
-    Run run;
-    demo::Demo demo;
-    if (!load_demo(options.play, demo)) {
-        run.status = 2;
-        return run;
-    }
-    auto disk = read_pictures(options.data_dir);
-    const std::string picture = demo::picture_difference(demo, *disk);
-    if (!picture.empty())
-        std::fprintf(stderr, "cellduel: %s: made with another %s than this one\n",
-                     options.play.c_str(), picture.c_str());
+    pc::Window* const window = &window_ref;
     const int fps = demo.fps;
-    std::unique_ptr<pc::Window> window = open_game_window(options, fps, run);
-    if (!window) return run;
     pc::catch_stop_signals();
     const demo::Timeline timeline(demo, disk);
 
@@ -300,9 +225,9 @@ Run play_demo_window(const Options& options, Game& game, const FrameObserver& on
                           }
                       });
             window->close(game.pc);
-            recorder.finish(game);
             run.console = pc::take_console_output(game.pc);
-            keep_demo(options, game, recorder, run);
+            recorder.finish(game);
+            keep_window_demo(options, game, recorder, run.status);
             run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
             return run;
         }

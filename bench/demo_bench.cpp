@@ -42,7 +42,9 @@ struct SixtySeconds {
         ScriptHost host(script);
         host.observe(&recorder);
         auto game = std::make_unique<Game>();
-        run_game(*game, config, host, [&](const Game& g) { recorder.frame(g); });
+        std::string console;
+        run_game(
+            *game, config, host, [&](const Game& g) { recorder.frame(g); }, console);
         recorder.finish(*game);
         demo = recorder.demo();
     }
@@ -59,7 +61,8 @@ void Demo_PlayWithoutChecks(benchmark::State& state) {
     auto game = std::make_unique<Game>();
     for (auto _ : state) {
         ScriptHost host(s.script);
-        run_game(*game, s.config, host, {});
+        std::string console;
+        run_game(*game, s.config, host, {}, console);
         benchmark::DoNotOptimize(game->frame);
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(s.demo.frames) *

@@ -111,6 +111,8 @@ Verdict verify_demo(const Demo& demo, std::shared_ptr<const pc::Disk> disk, Game
         if (!going) break;
     }
     verdict.frames = game.frame;
+    // The final hash is taken as a runner leaves the game: its result text taken.
+    (void)pc::take_console_output(game.pc);
     if (game.frame != demo.frames || host.events_left() || state_hash(game) != demo.final_hash) {
         verdict.frame = game.frame;
         verdict.field = "end"; // the game ended sooner, or otherwise

@@ -24,7 +24,7 @@ class Recorder final : public InputObserver {
     void quit(const Game& game) override;
     // After each frame of play: its check line.
     void frame(const Game& game);
-    // At the end of the game: the end line.
+    // At the end of the game, its result text taken (run_game takes it): the end line.
     void finish(const Game& game);
 
     const Demo& demo() const { return demo_; }

@@ -1,6 +1,7 @@
-// A whole headless game of two seconds at 12 frames a second (about 36
-// frames), its keyboard fed by the fuzz bytes: byte i arrives at the start of
-// frame i / 4. Every frame the players' records must be in the ranges the
+// A whole headless game, its keyboard fed by the fuzz bytes: byte i arrives
+// at the start of frame i / 4, and Escape after the last of them, so the game
+// is as long as its input (and two seconds at most at 12 frames a second:
+// about 36 frames). Every frame the players' records must be in the ranges the
 // status panel promises; at the end the saved state must restore to the same
 // game. The start-up, the title (space tapped) and the preparation are the
 // same for every input, so they run once: each input starts from a copy of
@@ -57,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto restored = std::make_unique<cellduel::Game>();
     pc::Script script;
     script.title = {57 + 128}; // the space bar's release, left over from the title
-    script.frames.reserve(size);
+    script.frames.reserve(size + 1);
     for (size_t i = 0; i < size; ++i) script.frames.push_back({i / 4, data[i]});
+    script.frames.push_back({(size + 3) / 4, 1}); // Escape: the game ends with its input
 
     *game = *g_play_begins;
     cellduel::ScriptHost host(script);

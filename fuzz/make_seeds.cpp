@@ -2,6 +2,7 @@
 // and cut short, palette files, scripts, command lines and key sequences.
 //   cellduel_fuzz_seeds DIR   writes DIR/<target>/<name>
 #include "pcx_writer.h"
+#include "protocol.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -178,6 +179,47 @@ void key_sequences() {
 
 } // namespace
 
+// Packets from the other machine, each behind its length byte.
+void packets() {
+    using namespace cellduel::net;
+    auto framed = [](std::initializer_list<Message> messages) {
+        Bytes out = {0}; // the joiner's side
+        for (const Message& m : messages) {
+            const Bytes bytes = encode(m);
+            out.push_back(static_cast<uint8_t>(bytes.size()));
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        return out;
+    };
+    Inputs first;
+    first.first = 0;
+    first.frame = 3;
+    first.ack = 2;
+    first.inputs = {0, 0, 1, 5, 33};
+    Inputs later = first;
+    later.first = 3;
+    later.inputs = {5, 33, 33, 64};
+    later.sent_ms = 100;
+    later.echo_ms = 90;
+    Hashes hashes;
+    hashes.first = 0;
+    hashes.hashes = {1, 2};
+    Repair repair;
+    repair.epoch = 1;
+    repair.frame = 4;
+    repair.first_input = 2;
+    repair.inputs = {1, 5};
+    repair.state = {0x78, 0x9c, 0x63, 0x60, 0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01};
+    put("fuzz_packet", "inputs", framed({first, later}));
+    put("fuzz_packet", "hashes", framed({first, hashes}));
+    put("fuzz_packet", "repair", framed({first, repair, later}));
+    put("fuzz_packet", "greeting", framed({Hello{}, Welcome{}, Reject{}, Ready{}}));
+    put("fuzz_packet", "bye", framed({first, Bye{ByeReason::quit}}));
+    Bytes host_side = framed({first, hashes, later});
+    host_side[0] = 1;
+    put("fuzz_packet", "host", host_side);
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: cellduel_fuzz_seeds DIR\n");
@@ -189,5 +231,6 @@ int main(int argc, char** argv) {
     scripts();
     command_lines();
     key_sequences();
+    packets();
     return 0;
 }

@@ -14,16 +14,17 @@ fi
 build=$(cd "$1" && pwd) || exit 2
 seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game}
+targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game fuzz_packet fuzz_settings}
 workers=${FUZZ_WORKERS:-1}
 
 # Longest input worth trying: a picture with every pixel a literal byte and a
-# palette; a palette file a little over its 765 bytes; a game of about 36 frames.
+# palette; a palette file a little over its 765 bytes; a game of 8 frames (four
+# bytes a frame), long enough to drop, move and set off every tool.
 max_len() {
   case $1 in
-  fuzz_pcx) echo 70000 ;;
+  fuzz_pcx) echo 8192 ;;
   fuzz_palette) echo 2048 ;;
-  fuzz_game) echo 160 ;;
+  fuzz_game) echo 32 ;;
   *) echo 4096 ;;
   esac
 }

@@ -13,7 +13,8 @@
 //    many of the seven are occupied, and, when the west neighbour can still
 //    make it three, which players they are (a weighted sum of the players
 //    tells). The sums go column by column, the cells above and below first,
-//    16 cells at a time with vector instructions where the CPU has them.
+//    16 cells at a time with vector instructions where the CPU has them
+//    (AVX2 on x86-64, SIMD in WebAssembly).
 // 2. The walk, the only part that must go cell after cell. A table gives each
 //    key a 64-bit step word of ten 6-bit fields, one for each state the west
 //    neighbour may have ended in (its class; for a player's cell also whether
@@ -64,7 +65,7 @@ namespace arena_rows {
 
 void step_generation_with(Game& game, Host& host, bool vector) {
     game.tally[1] = game.tally[2] = game.tally[3] = 0;
-#if defined(__x86_64__)
+#ifdef CELLDUEL_VECTOR_ROWS
     if (vector && vector_supported()) {
         step_rows_vector(game, host);
         return;

@@ -1,7 +1,8 @@
 // The row machinery of the generation (arena.cpp tells the method): the key
 // pass and the write pass, one group of 16 cells at a time, in a portable form
-// and, on x86-64, a vector form that runs only where the CPU has AVX2; the walk;
-// and the order in which a row runs them.
+// and in a vector form (on x86-64, run only where the CPU has AVX2; in
+// WebAssembly, with its SIMD instructions); the walk; and the order in which
+// a row runs them.
 #include "arena_rows.h"
 
 #include "arena.h"
@@ -13,6 +14,8 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace cellduel::arena_rows {
@@ -96,7 +99,7 @@ template <> struct PassesOf<false> {
     }
 };
 
-#if defined(__x86_64__)
+#ifdef CELLDUEL_VECTOR_ROWS
 
 // Everything the vector passes look up or compare with, 16 bytes a row.
 struct alignas(16) VectorConstants {
@@ -124,6 +127,10 @@ constexpr VectorConstants make_vector_constants() {
     return c;
 }
 constexpr VectorConstants kVectorConstants = make_vector_constants();
+
+#endif
+
+#if defined(__x86_64__)
 
 // The constants as the passes see them: through a pointer that the compiler
 // cannot follow, so that it takes them from memory as operands instead of
@@ -273,6 +280,167 @@ template <> struct PassesOf<true> {
     }
 };
 
+#elif defined(__wasm_simd128__)
+
+// The same passes in WebAssembly SIMD, step for step. Where they differ from
+// the x86 ones, it is in ways that give the same bytes: every table lookup
+// has an index below 16 (swizzle and the x86 byte shuffle agree there), the
+// 32-entry tables are looked up as two halves, and every blend's mask is
+// whole bytes of 0 or 0xFF.
+inline v128_t load(const uint8_t* bytes) {
+    return wasm_v128_load(bytes);
+}
+inline void store(uint8_t* bytes, v128_t v) {
+    wasm_v128_store(bytes, v);
+}
+// table[index] for every byte; every index is below 16.
+inline v128_t lookup(const uint8_t* table, v128_t index) {
+    return wasm_i8x16_swizzle(load(table), index);
+}
+// The same in a table of 32, indexes below 32: swizzle gives 0 for an index
+// of 16 or more, so each half answers for its own indexes only.
+inline v128_t lookup32(const uint8_t* table, v128_t index) {
+    return wasm_v128_or(
+        wasm_i8x16_swizzle(load(table), index),
+        wasm_i8x16_swizzle(load(table + 16), wasm_i8x16_sub(index, wasm_i8x16_splat(16))));
+}
+inline v128_t splat(int value) {
+    return wasm_i8x16_splat(static_cast<int8_t>(value));
+}
+// b where the mask byte is 0xFF, a where it is 0.
+inline v128_t blend(v128_t a, v128_t b, v128_t mask) {
+    return wasm_v128_bitselect(b, a, mask);
+}
+
+template <> struct PassesOf<true> {
+    // As on x86: players 1 and 2 in the two nibbles of a lane's byte, player 3 in another.
+    struct Counts {
+        v128_t players12 = wasm_i8x16_splat(0), player3 = wasm_i8x16_splat(0);
+    };
+
+    struct Sweep {
+        const uint8_t* row;
+        v128_t column_before, column, with_own;
+        v128_t poison_before, poison, poison_with_own;
+        v128_t mines;
+    };
+
+    static void columns(const uint8_t* cells, v128_t& column, v128_t& with_own, v128_t& poison,
+                        v128_t& poison_with_own) {
+        const VectorConstants& k = kVectorConstants;
+        const v128_t above = load(cells - 320), below = load(cells + 320), own = load(cells);
+        const v128_t five = splat(5), four = splat(4);
+        column = wasm_i8x16_add(lookup(k.packed_weight, wasm_u8x16_min(above, five)),
+                                lookup(k.packed_weight, wasm_u8x16_min(below, five)));
+        with_own = wasm_i8x16_add(column, lookup(k.packed_weight, wasm_u8x16_min(own, five)));
+        poison = wasm_v128_or(wasm_i8x16_eq(above, four), wasm_i8x16_eq(below, four));
+        poison_with_own = wasm_v128_or(poison, wasm_i8x16_eq(own, four));
+    }
+
+    static Sweep start(const uint8_t* row) {
+        Sweep sweep;
+        sweep.row = row;
+        v128_t unused_with_own, unused_poison;
+        columns(row + 90 - 16, sweep.column_before, unused_with_own, sweep.poison_before,
+                unused_poison);
+        columns(row + 90, sweep.column, sweep.with_own, sweep.poison, sweep.poison_with_own);
+        sweep.mines = wasm_i8x16_splat(0);
+        return sweep;
+    }
+
+    // The west column of every cell: the last of the group before, then lanes 0..14.
+    static v128_t west_of(v128_t before, v128_t here) {
+        return wasm_i8x16_shuffle(before, here, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                                  28, 29, 30);
+    }
+    // The east column of every cell: lanes 1..15, then the first of the group after.
+    static v128_t east_of(v128_t here, v128_t after) {
+        return wasm_i8x16_shuffle(here, after, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                  16);
+    }
+
+    static void keys(Sweep& sweep, RowScan& scan, int g) {
+        const VectorConstants& k = kVectorConstants;
+        const uint8_t* cells = sweep.row + 90 + 16 * g;
+        v128_t column_after, with_own_after, poison_after, poison_with_own_after;
+        columns(cells + 16, column_after, with_own_after, poison_after, poison_with_own_after);
+        const v128_t packed =
+            wasm_i8x16_add(wasm_i8x16_add(west_of(sweep.column_before, sweep.column), sweep.column),
+                           east_of(sweep.with_own, with_own_after));
+        const v128_t poison =
+            wasm_v128_or(wasm_v128_or(west_of(sweep.poison_before, sweep.poison), sweep.poison),
+                         east_of(sweep.poison_with_own, poison_with_own_after));
+        sweep.column_before = sweep.column;
+        sweep.column = column_after;
+        sweep.with_own = with_own_after;
+        sweep.poison_before = sweep.poison;
+        sweep.poison = poison_after;
+        sweep.poison_with_own = poison_with_own_after;
+        if (g == 0) sweep.mines = wasm_i8x16_splat(0);
+
+        const v128_t count = wasm_v128_and(packed, splat(7));
+        const v128_t sum = wasm_u8x16_shr(packed, 3); // the players' sum mod 32
+        const v128_t two = wasm_i8x16_eq(count, splat(2));
+        const v128_t three = wasm_i8x16_eq(count, splat(3));
+        v128_t shape = lookup(k.shape_by_count, count);
+        shape = blend(blend(shape, lookup32(k.pair_shape, sum), two), lookup32(k.trio_shape, sum),
+                      three);
+        const v128_t own = load(cells);
+        const v128_t key =
+            wasm_v128_or(wasm_v128_or(lookup(k.cell_key, wasm_u8x16_min(own, splat(7))),
+                                      wasm_v128_and(poison, splat(16))),
+                         shape);
+        store(scan.key + 16 * g, key);
+        // Quiet: empty, and not two or three occupied for the west one to make three.
+        const v128_t quiet =
+            wasm_v128_andnot(wasm_i8x16_eq(own, splat(0)), wasm_v128_or(two, three));
+        scan.busy[g] = !wasm_i8x16_all_true(quiet);
+        sweep.mines = wasm_v128_or(sweep.mines, wasm_i8x16_eq(own, splat(5)));
+        if (g == kGroups - 1) scan.mines = wasm_v128_any_true(sweep.mines);
+    }
+
+    static void write(uint8_t* row, const RowScan& scan, int g, int lo, int hi, Counts& counts) {
+        if (!scan.busy[g]) return; // quiet cells are empty and stay empty
+        const VectorConstants& k = kVectorConstants;
+        uint8_t* cells = row + 90 + 16 * g;
+        const v128_t old = load(cells);
+        const v128_t nibble = wasm_v128_and(load(scan.state + 16 * g), splat(15));
+        const v128_t value = lookup(k.value_of, nibble);
+        // Bit 7 (kKeepOwn) keeps the old value: spread over the byte, it is the blend's mask.
+        v128_t fresh = blend(value, old, wasm_i8x16_shr(value, 7));
+        v128_t taken12 = lookup(k.taken12, nibble);
+        v128_t taken3 = lookup(k.taken3, nibble);
+        if (lo > 0 || hi < 15) {
+            const v128_t lane =
+                wasm_i8x16_make(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const v128_t inside = wasm_v128_and(wasm_i8x16_gt(lane, splat(lo - 1)),
+                                                wasm_i8x16_gt(splat(hi + 1), lane));
+            fresh = blend(old, fresh, inside);
+            taken12 = wasm_v128_and(taken12, inside);
+            taken3 = wasm_v128_and(taken3, inside);
+        }
+        store(cells, fresh);
+        counts.players12 = wasm_i8x16_add(counts.players12, taken12);
+        counts.player3 = wasm_i8x16_add(counts.player3, taken3);
+    }
+
+    // The sum of the 16 bytes.
+    static int total(v128_t lanes) {
+        const v128_t quads =
+            wasm_u32x4_extadd_pairwise_u16x8(wasm_u16x8_extadd_pairwise_u8x16(lanes));
+        return static_cast<int>(
+            wasm_u32x4_extract_lane(quads, 0) + wasm_u32x4_extract_lane(quads, 1) +
+            wasm_u32x4_extract_lane(quads, 2) + wasm_u32x4_extract_lane(quads, 3));
+    }
+
+    static void add_to_tally(uint16_t* tally, Counts& counts) {
+        const int taken[4] = {0, total(wasm_v128_and(counts.players12, splat(15))),
+                              total(wasm_u8x16_shr(counts.players12, 4)), total(counts.player3)};
+        for (int p = 1; p <= 3; ++p) tally[p] = static_cast<uint16_t>(tally[p] + taken[p]);
+        counts.players12 = counts.player3 = wasm_i8x16_splat(0);
+    }
+};
+
 #endif
 
 // Walks cells lo..hi of group g from the west neighbour's place (the low six
@@ -337,14 +505,14 @@ template <bool kVector>
 [[gnu::noinline]] void find_keys_portable(const uint8_t* row, RowScan& scan) {
     find_row_keys<false>(row, scan);
 }
-#if defined(__x86_64__)
+#ifdef CELLDUEL_VECTOR_ROWS
 CELLDUEL_VECTOR_TARGET [[gnu::noinline]] void find_keys_vector(const uint8_t* row, RowScan& scan) {
     find_row_keys<true>(row, scan);
 }
 #endif
 
 template <bool kVector> inline void find_keys(const uint8_t* row, RowScan& scan) {
-#if defined(__x86_64__)
+#ifdef CELLDUEL_VECTOR_ROWS
     if constexpr (kVector) {
         find_keys_vector(row, scan);
         return;
@@ -448,11 +616,15 @@ void step_rows_portable(Game& game, Host& host) {
     step_rows<false>(game, host);
 }
 
-#if defined(__x86_64__)
+#ifdef CELLDUEL_VECTOR_ROWS
 bool vector_supported() {
+#if defined(__x86_64__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") &&
            __builtin_cpu_supports("popcnt");
+#else
+    return true;
+#endif
 }
 
 CELLDUEL_VECTOR_TARGET void step_rows_vector(Game& game, Host& host) {
@@ -464,6 +636,8 @@ bool vector_rows() {
 #if defined(__x86_64__)
     static const bool supported = vector_supported();
     return supported;
+#elif defined(CELLDUEL_VECTOR_ROWS)
+    return true;
 #else
     return false;
 #endif

@@ -271,12 +271,20 @@ struct RowScan {
 };
 
 // One generation over the arena rows of the game's frame buffer, with the
-// portable passes or (x86-64 with AVX2 only) the vector ones. Tallies must be
-// zero on entry; mines go off through detonate, presenting through `host`.
+// portable passes or (x86-64 with AVX2, or WebAssembly with SIMD) the vector
+// ones. Tallies must be zero on entry; mines go off through detonate,
+// presenting through `host`.
 void step_rows_portable(Game& game, Host& host);
 #if defined(__x86_64__)
 // The vector passes, and what calls them, are compiled for this target only.
+#define CELLDUEL_VECTOR_ROWS 1
 #define CELLDUEL_VECTOR_TARGET [[gnu::target("avx2,bmi2,popcnt")]]
+#elif defined(__wasm_simd128__)
+// A module built with SIMD runs only where the engine has it: no check needed.
+#define CELLDUEL_VECTOR_ROWS 1
+#define CELLDUEL_VECTOR_TARGET
+#endif
+#ifdef CELLDUEL_VECTOR_ROWS
 bool vector_supported();
 void step_rows_vector(Game& game, Host& host);
 #endif

@@ -2,12 +2,16 @@
 
 #include "data_files.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if __has_include(<zlib.h>)
 #include <zlib.h>
+#define CELLDUEL_HAVE_ZLIB 1
+#endif
 
 namespace pc {
 namespace {
@@ -75,8 +79,9 @@ std::shared_ptr<const Disk> disk_of(std::vector<DiskFile> files) {
     return disk;
 }
 
-uint32_t crc32_of(const uint8_t* data, size_t size) {
-    uLong value = crc32(0L, Z_NULL, 0);
+uint32_t crc32_of(const uint8_t* data, size_t size, uint32_t crc) {
+#ifdef CELLDUEL_HAVE_ZLIB
+    uLong value = crc;
     while (size > 0) {
         const auto chunk = static_cast<uInt>(size > (1u << 30) ? (1u << 30) : size);
         value = crc32(value, data, chunk);
@@ -84,6 +89,21 @@ uint32_t crc32_of(const uint8_t* data, size_t size) {
         size -= chunk;
     }
     return static_cast<uint32_t>(value);
+#else
+    // Without zlib (the browser build): the same CRC, a byte at a time from a table.
+    static constexpr auto kTable = [] {
+        std::array<uint32_t, 256> table{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+            table[i] = c;
+        }
+        return table;
+    }();
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) crc = kTable[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+#endif
 }
 
 } // namespace pc

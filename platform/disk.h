@@ -35,7 +35,7 @@ std::shared_ptr<const Disk> read_disk(const std::vector<std::string>& names,
 // A disk made of bytes in memory (tests, fuzzers).
 std::shared_ptr<const Disk> disk_of(std::vector<DiskFile> files);
 
-// CRC-32 (the one of zlib and PNG).
-uint32_t crc32_of(const uint8_t* data, size_t size);
+// CRC-32 (the one of zlib and PNG); with `crc`, that of the bytes before, it goes on from there.
+uint32_t crc32_of(const uint8_t* data, size_t size, uint32_t crc = 0);
 
 } // namespace pc

@@ -15,6 +15,8 @@ namespace {
 
 struct PngError {
     std::string message;
+    int write_error = 0; // errno of the write that failed
+    std::FILE* file = nullptr;
 };
 
 void on_png_error(png_structp png, png_const_charp message) {
@@ -24,6 +26,24 @@ void on_png_error(png_structp png, png_const_charp message) {
 }
 
 void on_png_warning(png_structp, png_const_charp) {}
+
+// Writes through stdio, keeping the reason of a write that fails.
+void on_png_write(png_structp png, png_bytep data, size_t length) {
+    auto* error = static_cast<PngError*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, error->file) != length) {
+        error->write_error = errno;
+        png_error(png, "write error");
+    }
+}
+
+void on_png_flush(png_structp) {}
+
+// A short name of our own beside `path`, so a long name still leaves room.
+std::string temp_beside(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+           ".cellduel-XXXXXX";
+}
 
 // Encodes the picture into an open stream; false with `error` on failure.
 bool encode(std::FILE* file, int width, int height, const uint8_t* pixels,
@@ -38,10 +58,13 @@ bool encode(std::FILE* file, int width, int height, const uint8_t* pixels,
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, info ? &info : nullptr);
-        error = png_error.message.empty() ? "cannot encode picture" : png_error.message;
+        error = png_error.write_error       ? std::strerror(png_error.write_error)
+                : png_error.message.empty() ? "cannot encode picture"
+                                            : png_error.message;
         return false;
     }
-    png_init_io(png, file);
+    png_error.file = file;
+    png_set_write_fn(png, &png_error, on_png_write, on_png_flush);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
@@ -59,8 +82,8 @@ bool encode(std::FILE* file, int width, int height, const uint8_t* pixels,
 bool write_png(const std::string& path, int width, int height, const uint8_t* pixels,
                const uint8_t* palette_rgb, bool replace, std::string& error) {
     // A fresh name beside the target, so no file of the user's is ever touched.
-    std::string temp = path + ".XXXXXX.tmp";
-    int fd = ::mkstemps(temp.data(), 4);
+    std::string temp = temp_beside(path);
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;

@@ -97,7 +97,7 @@ game=("$bin" 2 --headless)
 # --- Pictures ------------------------------------------------------------------
 # Each directory holds both pictures in one bad form; the game plays on.
 mkdir -p pics/missing pics/dirs/vasktitl.pcx pics/dirs/vask2.pcx pics/empty pics/truncated \
-  pics/short pics/tiny pics/long pics/unreadable pics/pipes
+  pics/short pics/tiny pics/long pics/unreadable pics/pipes pics/devices
 for name in vasktitl.pcx vask2.pcx; do
   size=$(stat -c %s "$data/$name")
   : >"pics/empty/$name"
@@ -106,6 +106,7 @@ for name in vasktitl.pcx vask2.pcx; do
   head -c 1 "$data/$name" >"pics/tiny/$name"
   { cat "$data/$name"; head -c 100000 /dev/zero | tr '\0' '\377'; } >"pics/long/$name"
   mkfifo "pics/pipes/$name" # nobody writes it: reading it must not wait for ever
+  ln -s /dev/zero "pics/devices/$name" # as a link to a terminal would be, were there one
   cp "$data/$name" "pics/unreadable/$name"
   chmod 000 "pics/unreadable/$name"
 done
@@ -114,6 +115,7 @@ for row in \
   "missing|No such file or directory" \
   "dirs|Is a directory" \
   "pipes|not a regular file" \
+  "devices|not a regular file" \
   "unreadable|Permission denied" \
   "empty|" "truncated|" "short|" "tiny|" "long|"; do
   dir=${row%%|*} reason=${row#*|}
@@ -169,45 +171,106 @@ for row in \
   want_status 2
   want_game no
   want_stderr "cellduel: $path: $reason"
-  want "nothing left behind in paths/" test -z "$(find paths -name '*.tmp')"
+  want "nothing left behind in paths/" test -z "$(find paths -name '.cellduel-*')"
   want "the pipe is still a pipe" test -p paths/pipe.png
   finish "$option $path"
 done
 
-# A trace that fails while it is written: the game is played, then status 1.
-if [[ -c /dev/full ]]; then
-  run "${game[@]}" --data-dir "$data" --trace /dev/full
-  want_status 1
-  want_game yes
-  want_stderr "cellduel: /dev/full: No space left on device"
-  finish "--trace /dev/full"
-else
-  skip "--trace /dev/full" "no /dev/full"
-fi
+# --- Outputs: every one attempted, none replacing another or an input -----------
+# Each row: NAME|HOW|SETUP|ARGS|STATUS|GAME|STDERR|CHECK, played in a fresh
+# directory. HOW runs the command (a function below); SETUP and CHECK are shell
+# commands (CHECK must succeed); ARGS are split at blanks, with DATA the
+# pictures' directory and LONG a file name of 254 bytes; GAME is yes, no or -
+# (stdout is elsewhere); STDERR is the whole of stderr, lines joined by \n,
+# with BIN the program; a leading ~ makes it an extended regular expression.
+plain() { "$@"; }
+small_files() { (ulimit -f 2 && exec "$@"); } # the game itself ignores SIGXFSZ
+small_memory() { (ulimit -v 40000 && exec "$@"); }
+no_display() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$@"; }
+stdout_to_file() { "$@" >result.txt; }
+stdout_full() { "$@" >/dev/full; }
+stdout_closed() { "$@" >&-; }
+stderr_closed() { "$@" 2>&-; }
+into_head() { # the trace and the result into a pipe that closes after a line
+  "$@" | head -n 1 >/dev/null
+  return "${PIPESTATUS[0]}"
+}
+# SIGNAL once the first trace line has come through trace.fifo; the trace the
+# game wrote is kept in trace.copy.
+signalled() {
+  local signal=$1 pid line
+  shift
+  mkfifo trace.fifo
+  "$@" --trace trace.fifo &
+  pid=$!
+  { IFS= read -r line && echo "$line" && kill -"$signal" "$pid" && cat; } <trace.fifo >trace.copy
+  wait "$pid"
+}
+sigterm() { signalled TERM "$@"; }
+sighup() { signalled HUP "$@"; }
+# Every line a whole trace line, and at least one of them.
+complete_trace() {
+  [[ -s $1 ]] && ! grep -qvE '^frame=[0-9]+ elapsed=-?[0-9]+ p1=[0-9,-]+ p2=[0-9,-]+ tally=[0-9,]+ arena=[0-9a-f]{8} fb=[0-9a-f]{8} dac=[0-9a-f]{8} screen=[0-9a-f]{8}$' "$1"
+}
+# A trace, then the result lines after it, in one file.
+trace_then_result() {
+  [[ $(tail -n 2 "$1" | head -n 1) == "Winner : "* ]] && head -n -2 "$1" >trace.part &&
+    complete_trace trace.part
+}
+no_temporary() { test -z "$(find . -name '.cellduel-*')"; }
+sanitized=false
+grep -q __asan_init "$bin" && sanitized=true
+long=$(printf 'a%.0s' {1..250}).png
+python3 -c 'import sys; sys.stdout.write("".join("at %d down w\n" % i for i in range(400000)))' \
+  >many-lines.script
 
-# A dump that fails while it is written (files limited to 2 KiB) leaves the old
-# file as it was and no temporary file beside it.
-small_files() { (trap '' XFSZ && ulimit -f 2 && exec "$@"); }
-echo "the picture of an earlier game" >dump-fails.png
-run small_files "${game[@]}" --data-dir "$data" --dump dump-fails.png
-want_status 1
-want_game yes
-want_stderr "cellduel: dump-fails.png: File too large"
-want "the old dump-fails.png is untouched" grep -qx "the picture of an earlier game" dump-fails.png
-want "no dump-fails.png.tmp" test ! -e dump-fails.png.tmp
-finish "--dump that fails while written"
-
-# A dump through a symbolic link replaces the file it points to, not the link.
-echo "the picture of an earlier game" >dump-target.png
-ln -s dump-target.png dump-link.png
-run "${game[@]}" --data-dir "$data" --dump dump-link.png
-want_status 0
-want_game yes
-want_stderr ""
-want "dump-link.png is still a link" test -L dump-link.png
-want "dump-target.png is a PNG" is_png dump-target.png
-want "no temporary file left" test -z "$(find . -maxdepth 1 -name '*.tmp')"
-finish "--dump through a symbolic link"
+while IFS='|' read -r name how setup args want_code played err check; do
+  [[ -z $name ]] && continue
+  if [[ $how == small_memory ]] && $sanitized; then
+    skip "outputs: $name" "the sanitizers reserve more address space than the limit"
+    continue
+  fi
+  rm -rf "$work/outs" && mkdir "$work/outs" && cd "$work/outs" || exit 2
+  ln -s ../many-lines.script .
+  eval "$setup"
+  args=${args//DATA/$data}
+  read -r -a words <<<"${args//LONG/$long}"
+  run "$how" "$bin" "${words[@]}"
+  want_status "$want_code"
+  [[ $played == - ]] || want_game "$played"
+  err=${err//BIN/$bin}
+  if [[ $err == "~"* ]]; then
+    want_stderr_like "${err#\~}"
+  else
+    want_stderr "$(printf '%b' "$err")"
+  fi
+  want "$check" bash -c "$(declare -f complete_trace trace_then_result no_temporary is_png); $check"
+  cd "$work" || exit 2
+  finish "outputs: $name"
+done <<'EOF'
+every output attempted|plain|:|2 --headless --data-dir DATA --trace /dev/full --dump x.png|1|yes|cellduel: /dev/full: No space left on device|is_png x.png
+trace and dump one file|plain|:|2 --headless --data-dir DATA --trace same --dump ./same|2|no|cellduel: ./same: --dump names the same file as --trace|test ! -e same
+trace and dump one file, through a link|plain|echo old >t; ln -s t link|2 --headless --data-dir DATA --trace t --dump link|2|no|cellduel: link: --dump names the same file as --trace|grep -qx old t
+trace and dump one file, a hard link|plain|echo old >t; ln t hard|2 --headless --data-dir DATA --trace hard --dump t|2|no|cellduel: t: --dump names the same file as --trace|grep -qx old t
+trace over the script|plain|echo 'at 0 down w' >s|2 --headless --data-dir DATA --script s --trace ./s|2|no|cellduel: ./s: --trace names the same file as --script|grep -qx 'at 0 down w' s
+dump over the script, spelled otherwise|plain|mkdir d; echo 'at 0 down w' >d/s|2 --headless --data-dir DATA --script d/s --dump d/../d/s|2|no|cellduel: d/../d/s: --dump names the same file as --script|grep -qx 'at 0 down w' d/s
+dump over the file that is stdout|stdout_to_file|:|2 --headless --data-dir DATA --dump /dev/stdout|2|-|cellduel: /dev/stdout: --dump names the same file as the standard output|test ! -s result.txt
+trace into the file that is stdout|stdout_to_file|:|2 --headless --data-dir DATA --trace /dev/stdout|0|-||trace_then_result result.txt
+no display: nothing created or truncated|no_display|echo old >t|2 --data-dir DATA --trace t --dump d.png|1|no|~cellduel: cannot open a window \(.*\)\.[[:space:]]Run 'BIN --headless' to play a scripted game without one\.|grep -qx old t && test ! -e d.png && no_temporary
+dump through a dangling link|plain|ln -s made.png link.png|2 --headless --data-dir DATA --dump link.png|0|yes||test -L link.png && is_png made.png
+a dump name of 254 bytes|plain|:|2 --headless --data-dir DATA --dump LONG|0|yes||is_png a*.png && no_temporary
+file size limit|small_files|echo old >t; echo old >d.png|2 --headless --data-dir DATA --trace t --dump d.png|1|yes|cellduel: t: File too large\ncellduel: d.png: File too large|grep -qx old t && grep -qx old d.png && no_temporary
+a trace pipe that closes|into_head|:|2 --headless --data-dir DATA --fps 1000 --trace /dev/stdout --dump d.png|1|-|cellduel: /dev/stdout: Broken pipe\ncellduel: standard output: Broken pipe|is_png d.png
+SIGTERM during play|sigterm|:|2147483647 --headless --data-dir DATA --dump d.png|0|yes||complete_trace trace.copy && is_png d.png
+SIGHUP during play|sighup|:|2147483647 --headless --data-dir DATA --dump d.png|0|yes||complete_trace trace.copy && is_png d.png
+a full stdout|stdout_full|:|2 --headless --data-dir DATA|1|-|cellduel: standard output: No space left on device|:
+a closed stdout, with a trace|stdout_closed|:|2 --headless --data-dir DATA --trace t|1|-|cellduel: standard output: Bad file descriptor|complete_trace t
+a closed stderr, pictures missing|stderr_closed|:|2 --headless --data-dir nowhere --trace t|0|yes||complete_trace t
+--help into a full stdout|stdout_full|:|--help|1|-|cellduel: standard output: No space left on device|:
+--version into a closed stdout|stdout_closed|:|--version|1|-|cellduel: standard output: Bad file descriptor|:
+a script too large to hold|small_memory|:|2 --headless --data-dir DATA --script many-lines.script|2|no|cellduel: many-lines.script: script too large to hold in memory|:
+EOF
+rm -f many-lines.script
 
 # --- LIMIT -----------------------------------------------------------------------
 # At 2 frames a second elapsed grows by half a second a frame, and the last

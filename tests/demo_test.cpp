@@ -58,10 +58,14 @@ Recorded record(const std::string& name, int32_t limit) {
     host.observe(&recorder);
     auto game = std::make_unique<Game>();
     Recorded out;
-    run_game(*game, config, host, [&](const Game& g) {
-        recorder.frame(g);
-        out.trace.push_back(trace_line(g));
-    });
+    std::string console;
+    run_game(
+        *game, config, host,
+        [&](const Game& g) {
+            recorder.frame(g);
+            out.trace.push_back(trace_line(g));
+        },
+        console);
     recorder.finish(*game);
     out.demo = recorder.demo();
     return out;
@@ -134,10 +138,14 @@ TEST(DemoTest, RealClockTicksAndQuitsAreRecordedAndPlayedBack) {
     WanderingClock clock(recorder);
     auto game = std::make_unique<Game>();
     std::vector<std::string> trace;
-    run_game(*game, config, clock, [&](const Game& g) {
-        recorder.frame(g);
-        trace.push_back(trace_line(g));
-    });
+    std::string console;
+    run_game(
+        *game, config, clock,
+        [&](const Game& g) {
+            recorder.frame(g);
+            trace.push_back(trace_line(g));
+        },
+        console);
     recorder.finish(*game);
     ASSERT_EQ(game->frame, 300u); // the quit at frame 300's start ends play as Escape does
     const Demo demo = reparsed(recorder.demo());
@@ -291,6 +299,7 @@ TEST(DemoTest, SeekingLandsWhereStraightPlaybackIs) {
     timeline.seek(10, *again, third);
     while (step_game(*sought, other)) {
     }
+    (void)pc::take_console_output(sought->pc); // as a runner leaves the game
     EXPECT_EQ(state_hash(*sought), demo.final_hash);
 }
 

@@ -72,6 +72,12 @@ TEST(OptionsTest, LongOptionsAndPositionals) {
     EXPECT_TRUE(o.help);
     ASSERT_TRUE(parse_options({"--fps", "0"}, o, error)); // uncapped, in a window
     EXPECT_EQ(o.fps, 0);
+    // The window's display settings and settings file.
+    ASSERT_TRUE(parse_options({"--calm", "--colour-blind", "--config", "my.ini"}, o, error));
+    EXPECT_TRUE(o.calm && o.colour_blind);
+    EXPECT_EQ(o.config, "my.ini");
+    ASSERT_TRUE(parse_options({"--color-blind"}, o, error));
+    EXPECT_TRUE(o.colour_blind && !o.calm);
 }
 
 TEST(OptionsTest, BadCommandLines) {
@@ -80,12 +86,76 @@ TEST(OptionsTest, BadCommandLines) {
         {"--fps", "abc"},      {"--fps", "1001"}, {"--headless", "--fps", "0"},
         {"--headless=yes"},    {"--scale", "0"},  {"--trace="},
         {"--script", "s.txt"}, // a script needs --headless
+        {"--config="},         {"--config"},      {"--calm=yes"},
     };
     for (const auto& args : cases) {
         Options o;
         std::string error;
         EXPECT_FALSE(parse_options(args, o, error)) << args[0];
         EXPECT_FALSE(error.empty());
+    }
+}
+
+} // namespace
+} // namespace cellduel
+
+namespace cellduel {
+namespace {
+
+TEST(OptionsTest, NetworkGames) {
+    struct Case {
+        std::vector<std::string> args;
+        bool host;
+        std::string join_host;
+        uint16_t port;
+        int input_delay;
+        int32_t limit;
+    };
+    const Case cases[] = {
+        {{"--host"}, true, "", 24640, 2, 60},
+        {{"90", "--host", "5000"}, true, "", 5000, 2, 90},
+        {{"--host=7", "--input-delay", "0"}, true, "", 7, 0, 60},
+        {{"--host", "--input-delay=8"}, true, "", 24640, 8, 60},
+        {{"--join", "example.org"}, false, "example.org", 24640, 2, 60},
+        {{"--join=10.0.0.2:3000", "--headless", "--script", "k"}, false, "10.0.0.2", 3000, 2, 60},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        ASSERT_TRUE(parse_options(c.args, o, error)) << c.args[0] << ": " << error;
+        EXPECT_TRUE(o.network());
+        EXPECT_EQ(o.host, c.host);
+        EXPECT_EQ(o.join_host, c.join_host);
+        EXPECT_EQ(o.port, c.port);
+        EXPECT_EQ(o.input_delay, c.input_delay);
+        EXPECT_EQ(o.time_limit, c.limit);
+    }
+}
+
+TEST(OptionsTest, BadNetworkCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--host", "--join", "a"}, "--host and --join exclude each other"},
+        {{"--host=0"}, "--host takes a port 1..65535, not '0'"},
+        {{"--host", "65536"}, "--host takes a port 1..65535, not '65536'"},
+        {{"--join", "a:"}, "--join takes HOST or HOST:PORT (PORT 1..65535), not 'a:'"},
+        {{"--join"}, "option --join needs a value"},
+        {{"--join", "a", "30"}, "the host sets the time limit: give LIMIT to --host"},
+        {{"--host", "--input-delay", "9"}, "--input-delay takes a number 0..8, not '9'"},
+        {{"--host", "--fps", "60"}, "a network game runs at 35 frames a second (no --fps)"},
+        {{"--host", "--timedemo"}, "--timedemo cannot play over the network"},
+        {{"--host", "--trace", "t"},
+         "--trace and --dump are for games on one machine (use --net-log)"},
+        {{"--net-log", "x"}, "--net-log and --test-flip-frame need --host or --join"},
+    };
+    for (const Case& c : cases) {
+        Options o;
+        std::string error;
+        EXPECT_FALSE(parse_options(c.args, o, error)) << c.error;
+        EXPECT_EQ(error, c.error);
     }
 }
 

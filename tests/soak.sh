@@ -8,7 +8,9 @@
 # (default 1024) of what it was a fifth of the way in.
 #   tests/soak.sh BUILD_DIR      (BUILD_DIR/cellduel and BUILD_DIR/data)
 #   SOAK_SEED=N                  another game (default 1)
-#   SOAK_RSS_LOG=FILE            keep the samples: resident KB and peak KB, one a second
+#   SOAK_SAMPLE_FRAMES=N         frames between samples of the resident size
+#   SOAK_RSS_LOG=FILE            keep the samples: resident KB and peak KB, one every
+#                                SOAK_SAMPLE_FRAMES frames of the trace (default 1000)
 set -uo pipefail
 if [[ $# -ne 1 ]]; then
   echo "usage: tests/soak.sh BUILD_DIR" >&2
@@ -19,6 +21,7 @@ bin=$build/cellduel data=$build/data
 here=$(cd "$(dirname "$0")" && pwd)
 seed=${SOAK_SEED:-1}
 slack=${SOAK_RSS_SLACK_KB:-1024}
+every=${SOAK_SAMPLE_FRAMES:-1000}
 # At 1000 frames a second a limit of L seconds gives about (L + 1) x 1000 frames.
 limit=200 script_frames=205000
 
@@ -36,8 +39,20 @@ python3 "$here/soak/make_script.py" "$seed" "$script_frames" >"$work/soak.script
 
 # What the trace shows, a line in the end: frames, last elapsed, and for each
 # player the cursor's extent, the tools selected, the stocks left, the most cells.
+# Every `every` frames it also samples the game's resident size (VmRSS and the
+# peak, VmHWM, in KB) into the file `rss`: by frames, so that a fast machine
+# and a slow one take the same samples.
 summarise() {
-  awk -F'[ =,]' '
+  awk -F'[ =,]' -v pid="$1" -v every="$every" -v rss="$work/rss" '
+    NR % every == 0 {
+      status = "/proc/" pid "/status"; now = ""; peak = ""
+      while ((getline line < status) > 0) {
+        if (line ~ /^VmRSS:/) { split(line, f, " "); now = f[2] }
+        if (line ~ /^VmHWM:/) { split(line, f, " "); peak = f[2] }
+      }
+      close(status)
+      if (now != "") print now, peak >> rss
+    }
     {
       frames = $2 + 1; elapsed = $4
       for (p = 0; p < 2; ++p) {
@@ -64,25 +79,17 @@ summarise() {
     }'
 }
 
-# Plays the script, sampling the game's resident size once a second.
+# Plays the script; the trace's reader samples the game's resident size.
 mkfifo "$work/trace.fifo"
-summarise <"$work/trace.fifo" >"$work/summary" &
-reader=$!
+: >"$work/rss"
 started=$SECONDS
 "$bin" "$limit" --headless --data-dir "$data" --script "$work/soak.script" \
   --trace "$work/trace.fifo" >"$work/out" 2>"$work/err" &
 game=$!
-while sleep 1; do
-  # VmRSS and VmHWM (the peak) in KB; a game that has ended has neither.
-  sample=$(awk '/^VmRSS:/ { rss = $2 } /^VmHWM:/ { hwm = $2 } END { if (rss) print rss, hwm }' \
-    "/proc/$game/status" 2>/dev/null)
-  [[ -n $sample ]] || break
-  echo "$sample" >>"$work/rss"
-done
+summarise "$game" <"$work/trace.fifo" >"$work/summary"
 wait "$game"
 status=$?
 [[ -n ${SOAK_RSS_LOG:-} ]] && cp "$work/rss" "$SOAK_RSS_LOG"
-wait "$reader"
 seconds=$((SECONDS - started))
 
 failed=0
@@ -112,9 +119,9 @@ done
 # Flat memory: the most resident in the second half of the game against the
 # most in the samples between a fifth and a quarter of the way in, when the
 # script has been read and the game is under way.
-samples=$(wc -l <"$work/rss" 2>/dev/null || echo 0)
+samples=$(wc -l <"$work/rss")
 if ((samples < 20)); then
-  problem "only $samples samples of the resident size"
+  problem "only $samples samples of the resident size (one every $every frames)"
 else
   read -r early late peak < <(awk -v n="$samples" '
     NR >= n / 5 && NR <= n / 4 && $1 > early { early = $1 }

@@ -18,8 +18,8 @@ namespace {
 constexpr int kPictureBytes = 64001;
 
 // Opens `name` for reading as a file (palette files only: pictures come from
-// the machine's disk). A directory or a pipe is refused like a missing file:
-// reading a pipe that nobody writes would wait for ever.
+// the machine's disk). Anything but a regular file is refused like a missing
+// one: reading a pipe that nobody writes, or a terminal, would wait for ever.
 // On failure `reason` says why.
 std::FILE* open_for_reading(const char* name, std::string& reason) {
     int fd = ::open(name, O_RDONLY | O_NONBLOCK);
@@ -28,8 +28,7 @@ std::FILE* open_for_reading(const char* name, std::string& reason) {
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
-        S_ISSOCK(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
         ::close(fd);
         return nullptr;

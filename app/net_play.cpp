@@ -1,0 +1,390 @@
+#include "net_play.h"
+
+#include "bindings.h"
+#include "enet_transport.h"
+#include "session.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+namespace cellduel {
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 35.0;
+constexpr const char* kPictures[] = {"vasktitl.pcx", "vask2.pcx"};
+
+std::vector<uint32_t> picture_crcs(const pc::Disk& disk) {
+    std::vector<uint32_t> crcs;
+    for (const char* name : kPictures) {
+        const pc::DiskFile* file = disk.find(name);
+        crcs.push_back(file && file->found ? file->crc : 0);
+    }
+    return crcs;
+}
+
+GameConfig game_config(const net::Welcome& w, std::shared_ptr<const pc::Disk> disk) {
+    GameConfig c;
+    c.time_limit = w.time_limit;
+    c.start_tick = w.start_tick;
+    c.fps = w.fps;
+    c.virtual_clock = true;
+    c.disk = std::move(disk);
+    return c;
+}
+
+// The title and the way out of it: the game's hand-offs go to the view; at the
+// poll that leaves the title, both machines deliver space, so both leave it alike.
+class TitleHost : public Host {
+  public:
+    explicit TitleHost(LiveView* v) : view(v) {}
+    void hand_off(Game& game, HandOff point) override {
+        if (point == HandOff::title_poll && press_space) {
+            press_space = false;
+            deliver_key_byte(game, kSpace);
+        }
+        if (view) view->hand_off(game, point);
+    }
+    uint32_t read_clock(const Game&) override { return 0; }
+    bool press_space = false;
+
+  private:
+    LiveView* view;
+};
+
+// Plays a game to its result without showing anything (the result so far, when
+// the other side is gone).
+void finish_silently(Game& game) {
+    TitleHost host(nullptr);
+    request_quit(game);
+    for (int frames = 0; frames < 4 && step_game(game, host); ++frames) {
+    }
+}
+
+// The pace of a network game: each picture in its own slot of 1/35 s, shown by
+// the view at the hand-off after its present (as a window shows it), and a
+// frame's time for a frame that shows none (waiting for the other side). The
+// waits between frames poll the session, so packets are taken in as they come;
+// those inside a frame (a detonation's discs) do not: taking in an input there
+// could roll back the very game that is in the middle of its frame.
+class PacedView : public LiveView {
+  public:
+    PacedView(LiveView& v, std::function<void()> p, std::function<double()> c)
+        : view(v), poll(std::move(p)), clock(std::move(c)), deadline(clock()) {}
+    void hand_off(const Game& game, HandOff point) override {
+        if (point == HandOff::present_begin || point == HandOff::frame_start) settle(false);
+        view.hand_off(game, point);
+        if (point == HandOff::present_end) pending = true;
+    }
+    // Before the next frame: the last picture's slot, or a frame's time when none was shown.
+    void between_frames() {
+        if (!settle(true)) wait_slot(true);
+    }
+
+  private:
+    bool settle(bool may_poll) {
+        if (!pending) return false;
+        pending = false;
+        wait_slot(may_poll);
+        return true;
+    }
+    void wait_slot(bool may_poll) {
+        deadline += kFrameMs;
+        if (clock() > deadline + 250) deadline = clock(); // far behind: start afresh
+        while (clock() < deadline) {
+            if (may_poll) poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    LiveView& view;
+    std::function<void()> poll;
+    std::function<double()> clock;
+    double deadline;
+    bool pending = false;
+};
+
+std::string status_line(const net::SessionStatus& s) {
+    char line[160];
+    std::snprintf(line, sizeof line, "round trip %u ms   input delay %u   rollback %u",
+                  s.round_trip_ms, s.input_delay, s.rollback_depth);
+    std::string text = line;
+    if (s.warning) {
+        std::snprintf(line, sizeof line, "   no word from the other player for %.1f s",
+                      s.silent_ms / 1000.0);
+        text += line;
+    }
+    return text;
+}
+
+void write_log(const std::string& path, const Options& options, const net::Welcome& w,
+               const net::Rollback& r, const std::vector<std::string>& repairs) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
+        return;
+    }
+    std::fprintf(f, "cellduel net log 1\nside %s\ntime-limit %d\nstart-tick %u\ninput-delay %d\n",
+                 options.host ? "host" : "joiner", w.time_limit, w.start_tick, options.input_delay);
+    for (const std::string& line : repairs) std::fprintf(f, "# %s\n", line.c_str());
+    const std::vector<uint64_t>& hashes = r.hashes();
+    for (uint32_t frame = 0; frame < hashes.size(); ++frame)
+        std::fprintf(f, "frame %u %02x %02x %016" PRIx64 "\n", frame, r.input(0, frame),
+                     r.input(1, frame), hashes[frame]);
+    if (std::ferror(f) | std::fclose(f))
+        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(),
+                     std::strerror(errno ? errno : EIO));
+}
+
+uint64_t ms_since(std::chrono::steady_clock::time_point start) {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+}
+
+} // namespace
+
+void start_and_leave_title(Game& game, const GameConfig& config, LiveView* view) {
+    TitleHost host(view);
+    start_game(game, config, host);
+    host.press_space = true;
+    for (int polls = 0; polls < 4 && game.phase == Phase::title; ++polls) step_game(game, host);
+}
+
+bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
+    auto apply = [&](uint8_t byte) {
+        if (byte < 128)
+            key_down[byte] = 1;
+        else
+            key_down[byte - 128] = 0;
+    };
+    if (frame < 0) {
+        // The title lines, at once: a press of space is held until play begins.
+        if (!title_done)
+            for (uint8_t byte : script.title)
+                if (byte != kSpace + 128) apply(byte);
+        title_done = true;
+        return !pc::stop_signalled();
+    }
+    if (title_done) key_down[kSpace] = 0, title_done = false;
+    while (next_event < script.frames.size() &&
+           script.frames[next_event].frame <= static_cast<uint64_t>(frame))
+        apply(script.frames[next_event++].byte);
+    return !pc::stop_signalled();
+}
+
+int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local) {
+    std::string error;
+    std::unique_ptr<net::Transport> transport =
+        options.host ? net::enet_listen(options.port, error)
+                     : net::enet_connect(options.join_host, options.port, error);
+    if (!transport) {
+        std::fprintf(stderr, "cellduel: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.host)
+        std::fprintf(stderr, "cellduel: waiting for an opponent on UDP port %u\n", options.port);
+    else
+        std::fprintf(stderr, "cellduel: joining %s (UDP port %u)\n", options.join_host.c_str(),
+                     options.port);
+
+    net::SessionConfig sc;
+    sc.host = options.host;
+    sc.input_delay = static_cast<uint32_t>(options.input_delay);
+    sc.version = config.version;
+    sc.picture_crcs = picture_crcs(*config.disk);
+    sc.game = {options.time_limit, config.start_tick, 35};
+    net::Session session(*transport, sc);
+
+    const auto start = std::chrono::steady_clock::now();
+    uint8_t key_down[128] = {};
+    auto report = [&] {
+        for (const std::string& line : session.log())
+            std::fprintf(stderr, "cellduel: network: %s\n", line.c_str());
+    };
+    std::vector<std::string> repairs;
+    auto take_log = [&] {
+        report();
+        for (const std::string& line : session.log()) repairs.push_back(line);
+        session.log().clear();
+    };
+
+    // The greeting, then the title until both have pressed space.
+    std::unique_ptr<Game> game;
+    const auto blank = std::make_unique<Game>(); // shown before the title: nothing (text mode)
+    while (!session.ready_to_start()) {
+        const uint64_t now = ms_since(start);
+        session.poll(now);
+        take_log();
+        if (session.phase() == net::Phase::failed || session.phase() == net::Phase::ended) {
+            std::fprintf(stderr, "cellduel: no network game: %s\n", session.reason().c_str());
+            return 1;
+        }
+        if (session.phase() == net::Phase::title && !game) {
+            game = std::make_unique<Game>();
+            TitleHost host(&local);
+            start_game(*game, game_config(session.game(), config.disk), host);
+        }
+        if (!local.keys(game ? *game : *blank, -1, key_down)) {
+            session.leave();
+            return 0;
+        }
+        if (session.phase() == net::Phase::title) {
+            if (key_down[kSpace]) session.press_ready();
+            local.status(session.local_ready() ? "waiting for the other player to press space"
+                                               : "press space to play");
+        } else {
+            local.status(options.host ? "waiting for an opponent" : "connecting");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    // Both leave the title alike; from here the game is the session's.
+    {
+        Game fresh;
+        start_and_leave_title(fresh, game_config(session.game(), config.disk), &local);
+        *game = fresh;
+    }
+    PacedView paced(
+        local, [&] { session.poll(ms_since(start)); },
+        [&] { return static_cast<double>(ms_since(start)); });
+    NetGame net_game(*game, &paced);
+    session.start(net_game);
+    net::Rollback& rollback = *session.rollback();
+    if (options.test_flip_frame >= 0)
+        rollback.flip_after(static_cast<uint32_t>(options.test_flip_frame));
+
+    const uint64_t play_start = ms_since(start);
+    uint64_t play_end = play_start;
+    bool left = false;
+    for (bool first = true;
+         session.phase() == net::Phase::playing || session.phase() == net::Phase::over;
+         first = false) {
+        if (!first) paced.between_frames();
+        const uint64_t now = ms_since(start);
+        session.poll(now);
+        if (!local.keys(net_game.game(), rollback.current(), key_down)) {
+            session.leave();
+            left = true;
+            break;
+        }
+        session.tick(now, input_from_keys(key_down));
+        if (session.phase() == net::Phase::playing) play_end = ms_since(start);
+        take_log();
+        local.status(status_line(session.status(now)));
+    }
+    const double seconds = (play_end - play_start) / 1000.0;
+    // Linger a moment after the end, so the other side hears all it needs.
+    for (int i = 0; i < 200 && session.phase() == net::Phase::over; ++i) {
+        session.poll(ms_since(start));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    take_log();
+
+    Game& result = net_game.game();
+    if (!rollback.over_confirmed()) {
+        // The game did not reach its end: the result is the confirmed frames'.
+        net_game.load(static_cast<int>(rollback.confirmed_frames() % net::Rollback::kSlots));
+        finish_silently(result);
+        std::fprintf(stderr, "cellduel: the game ends at frame %u: %s\n",
+                     rollback.confirmed_frames(), left ? "you left" : session.reason().c_str());
+    }
+    local.close(result);
+    std::fputs(pc::take_console_output(result.pc).c_str(), stdout);
+
+    if (!options.net_log.empty())
+        write_log(options.net_log, options, session.game(), rollback, repairs);
+    const net::SessionStatus status = session.status(ms_since(start));
+    std::fprintf(stderr,
+                 "network: frames=%u seconds=%.2f fps=%.2f pictures=%" PRIu64 " pps=%.2f "
+                 "confirmed=%u rollbacks=%" PRIu64 " deepest=%u resimulated=%" PRIu64
+                 " mismatches=%" PRIu64 " repairs=%" PRIu64 " rtt=%u slowdowns=%" PRIu64 "\n",
+                 rollback.current(), seconds, seconds > 0 ? rollback.current() / seconds : 0.0,
+                 net_game.presents_shown(), seconds > 0 ? net_game.presents_shown() / seconds : 0.0,
+                 rollback.confirmed_frames(), rollback.rollbacks(), rollback.deepest_rollback(),
+                 rollback.frames_resimulated(), session.mismatches(), session.repairs(),
+                 status.round_trip_ms, session.slowdowns());
+    return 0;
+}
+
+int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
+        return 1;
+    }
+    net::Welcome w;
+    std::string line, word;
+    std::unique_ptr<NetGame> replay;
+    std::unique_ptr<Game> game;
+    uint32_t checked = 0;
+    int number = 0;
+    bool header = false;
+    while (std::getline(in, line)) {
+        ++number;
+        std::istringstream words(line);
+        if (!(words >> word) || word == "#") {
+            if (line.find("took the host's state") != std::string::npos ||
+                line.find("repaired by sending") != std::string::npos) {
+                std::printf("net-verify: %u frames agree; the game was repaired after them, "
+                            "so the rest cannot be played offline\n",
+                            checked);
+                return 0;
+            }
+            continue;
+        }
+        if (word == "cellduel")
+            header = true;
+        else if (word == "time-limit")
+            words >> w.time_limit;
+        else if (word == "start-tick")
+            words >> w.start_tick;
+        else if (word == "frame") {
+            if (!header) break;
+            if (!replay) {
+                game = std::make_unique<Game>();
+                start_and_leave_title(*game, game_config(w, disk), nullptr);
+                replay = std::make_unique<NetGame>(*game, nullptr);
+            }
+            uint32_t frame = 0;
+            unsigned p1 = 0, p2 = 0;
+            std::string hash;
+            words >> frame >> std::hex >> p1 >> p2 >> hash;
+            if (!words || frame != checked || p1 > 127 || p2 > 127) {
+                std::fprintf(stderr, "cellduel: %s:%d: not a frame line\n", path.c_str(), number);
+                return 1;
+            }
+            replay->advance(static_cast<uint8_t>(p1), static_cast<uint8_t>(p2), false);
+            replay->save(0);
+            char* end = nullptr;
+            const uint64_t expected = std::strtoull(hash.c_str(), &end, 16);
+            if (hash.size() != 16 || *end != '\0') {
+                std::fprintf(stderr, "cellduel: %s:%d: not a frame line\n", path.c_str(), number);
+                return 1;
+            }
+            const uint64_t got = replay->checksum(0);
+            if (got != expected) {
+                std::fprintf(stderr,
+                             "cellduel: %s:%d: frame %u: the log says %016" PRIx64
+                             ", the offline playback %016" PRIx64 "\n",
+                             path.c_str(), number, frame, expected, got);
+                return 1;
+            }
+            ++checked;
+        }
+    }
+    if (!header) {
+        std::fprintf(stderr, "cellduel: %s: not a cellduel net log\n", path.c_str());
+        return 1;
+    }
+    std::printf("net-verify: %u frames, every hash equal to the offline playback\n", checked);
+    return 0;
+}
+
+} // namespace cellduel

@@ -1,0 +1,43 @@
+#include "net_window.h"
+
+#include <cstring>
+
+namespace cellduel {
+
+void WindowSide::sync(const pc::Machine& machine, pc::SyncPoint point) {
+    bytes_.clear();
+    window_.sync(machine, point, bytes_);
+    // The keyboard's bytes kept as a key table, as the game's handler keeps
+    // its own (the 0xE0 prefix names no key of either player).
+    for (uint8_t byte : bytes_) {
+        held_[byte & 0x7F] = byte < 128;
+        if (byte < 128) tapped_[byte] = 1;
+    }
+}
+
+bool WindowSide::keys(const Game& shown, int64_t frame, uint8_t key_down[128]) {
+    // At the title a poll may wait a little for events; in play, never.
+    sync(shown.pc, frame < 0 ? pc::SyncPoint::idle : pc::SyncPoint::frame_start);
+    // A key pressed and released since the last look counts as held once.
+    for (int i = 0; i < 128; ++i) key_down[i] = held_[i] | tapped_[i];
+    std::memset(tapped_, 0, sizeof tapped_);
+    return !window_.quit_requested() && !pc::stop_signalled();
+}
+
+void WindowSide::hand_off(const Game& game, HandOff point) {
+    switch (point) {
+    case HandOff::frame_start:
+        sync(game.pc, pc::SyncPoint::frame_start);
+        break;
+    case HandOff::present_begin:
+        sync(game.pc, pc::SyncPoint::present_begin);
+        break;
+    case HandOff::present_end:
+        sync(game.pc, pc::SyncPoint::present_end);
+        break;
+    case HandOff::title_poll:
+        break;
+    }
+}
+
+} // namespace cellduel

@@ -1,0 +1,122 @@
+// The messages two cellduel machines exchange, and their bytes on the wire.
+//
+// Every packet is one message: a type byte, then the fields in little-endian
+// order. The parser takes any bytes at all: a packet that is short, long, of an
+// unknown type or with a field out of range is refused (nullopt), never read
+// past its end.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace cellduel::net {
+
+// Bumped whenever a message changes shape or meaning.
+inline constexpr uint16_t kProtocolVersion = 1;
+inline constexpr uint32_t kMagic = 0x4E44'4C43; // "CLDN" as it reaches the wire
+inline constexpr uint16_t kDefaultPort = 24640;
+inline constexpr size_t kMaxVersionText = 32;
+inline constexpr size_t kMaxPictures = 8;
+inline constexpr size_t kMaxInputsPerPacket = 64;
+inline constexpr size_t kMaxHashesPerPacket = 64;
+inline constexpr size_t kMaxRepairInputs = 65535;
+inline constexpr size_t kMaxRepairState = 4u << 20; // compressed bytes
+
+// A player's input for one frame: which of their keys are held.
+namespace input_bit {
+inline constexpr uint8_t left = 1, right = 2, up = 4, down = 8, step = 16, use = 32, escape = 64;
+inline constexpr uint8_t all = 127;
+} // namespace input_bit
+
+// Joiner -> host, first thing after connecting.
+struct Hello {
+    uint32_t magic = kMagic;
+    uint16_t protocol = kProtocolVersion;
+    std::string version;                // the game's version text
+    std::vector<uint32_t> picture_crcs; // CRC-32 of each picture file, in a fixed order
+    bool operator==(const Hello&) const = default;
+};
+
+// Host -> joiner: accepted; the game the host set up.
+struct Welcome {
+    int32_t time_limit = 60;
+    uint32_t start_tick = 0;
+    uint16_t fps = 35;
+    bool operator==(const Welcome&) const = default;
+};
+
+enum class RejectReason : uint8_t { protocol = 1, version = 2, pictures = 3, busy = 4 };
+inline constexpr uint8_t kLastRejectReason = 4;
+
+// Host -> joiner: refused, and why; carries the host's version text.
+struct Reject {
+    RejectReason reason = RejectReason::protocol;
+    std::string version;
+    bool operator==(const Reject&) const = default;
+};
+
+// Either way: this side's player has pressed space at the title.
+struct Ready {
+    bool operator==(const Ready&) const = default;
+};
+
+// Either way, unreliable, many a second: the sender's own inputs from `first`
+// on (every one the other side has not acknowledged yet), where the sender's
+// game is, what it has of the other's inputs, and timestamps for the round trip.
+struct Inputs {
+    uint32_t frame = 0; // the sender's next frame to simulate
+    uint32_t ack = 0;   // the sender holds the receiver's inputs for every frame below this
+    uint32_t first = 0; // frame of inputs[0]
+    std::vector<uint8_t> inputs;
+    uint32_t sent_ms = 0;  // sender's clock at sending
+    uint32_t echo_ms = 0;  // the last sent_ms the sender got from the receiver
+    uint32_t echo_age = 0; // how long the sender held that echo before this packet, ms
+    bool operator==(const Inputs&) const = default;
+};
+
+// Either way, reliable: the state hash after each confirmed frame from `first` on.
+// `epoch` counts the repairs the sender has applied or sent.
+struct Hashes {
+    uint16_t epoch = 0;
+    uint32_t first = 0;
+    std::vector<uint64_t> hashes;
+    bool operator==(const Hashes&) const = default;
+};
+
+// Host -> joiner, reliable, after a hash mismatch: the host's state at the start
+// of `frame` (zlib-compressed), and its own inputs from `first_input` to `frame`.
+struct Repair {
+    uint16_t epoch = 0;
+    uint32_t frame = 0;
+    uint32_t first_input = 0;
+    std::vector<uint8_t> inputs;
+    std::vector<uint8_t> state; // compressed
+    bool operator==(const Repair&) const = default;
+};
+
+enum class ByeReason : uint8_t { quit = 1, finished = 2, error = 3 };
+inline constexpr uint8_t kLastByeReason = 3;
+
+// Either way, reliable: the sender is leaving.
+struct Bye {
+    ByeReason reason = ByeReason::quit;
+    bool operator==(const Bye&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Reject, Ready, Inputs, Hashes, Repair, Bye>;
+
+// The bytes of `message`. Fields longer than their limits are cut to them.
+std::vector<uint8_t> encode(const Message& message);
+
+// The message in `bytes`, or nullopt for anything that is not exactly one
+// well-formed message.
+std::optional<Message> parse(std::span<const uint8_t> bytes);
+
+// A short name of the message's type, for logs ("inputs", "repair", ...).
+const char* message_name(const Message& message);
+
+} // namespace cellduel::net

@@ -1,0 +1,175 @@
+// The browser backend: the page's keyboard, focus, clock, animation frames
+// and canvas, through emscripten's html5.h (and a few lines of JavaScript for
+// what html5.h has no call for: drawing pixels, downloads, talking to the
+// page's script). The only file that sees emscripten.
+#include "web.h"
+
+#include "machine.h"
+#include "web_keys.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstring>
+
+namespace pc::web {
+namespace {
+
+// Puts 320 x 200 RGBA pixels on the page's canvas (id "screen"), whose CSS
+// scales it by a whole number with crisp pixels.
+EM_JS(void, put_pixels, (const uint8_t* rgba), {
+    const canvas = document.getElementById("screen");
+    if (!canvas) return;
+    if (!Module.screenContext) Module.screenContext = canvas.getContext("2d", {alpha : false});
+    const pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
+    Module.screenContext.putImageData(new ImageData(pixels, 320, 200), 0, 0);
+    if (!Module.shownFirstPicture) {
+        Module.shownFirstPicture = true;
+        if (performance.mark) performance.mark("cellduel-first-picture");
+    }
+});
+
+EM_JS(void, call_page, (const char* what, const char* text), {
+    if (Module.onGameEvent) Module.onGameEvent(UTF8ToString(what), UTF8ToString(text));
+});
+
+EM_JS(void, download_bytes, (const char* name, const uint8_t* bytes, int size), {
+    const blob = new Blob([HEAPU8.slice(bytes, bytes + size)], {
+        type:
+            "application/octet-stream"
+    });
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = UTF8ToString(name);
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(
+        function() { URL.revokeObjectURL(link.href); }, 10000);
+});
+
+EM_JS(double, local_seconds_since_midnight, (), {
+    const now = new Date();
+    const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
+    return (now.getTime() - midnight.getTime()) / 1000;
+});
+
+class Page {
+  public:
+    void start(const std::array<bool, 128>& game_keys) {
+        game_keys_ = game_keys;
+        emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_key);
+        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_key);
+        emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, on_blur);
+        emscripten_set_visibilitychange_callback(this, true, on_visibility);
+    }
+
+    std::vector<uint8_t> take() {
+        std::vector<uint8_t> bytes;
+        bytes.swap(pending_);
+        return bytes;
+    }
+
+    void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) {
+            const int c = i & mask;
+            // The DAC has six bits a component, as dac_to_rgb converts them for pictures.
+            const auto level = [&](int k) {
+                return static_cast<uint32_t>(((dac[3 * c + k] & 63) * 255 + 31) / 63);
+            };
+            colours[i] = 0xFF000000u | level(2) << 16 | level(1) << 8 | level(0); // RGBA bytes
+        }
+        for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = colours[screen[i]];
+        put_pixels(reinterpret_cast<const uint8_t*>(rgba_));
+    }
+
+  private:
+    static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* data) {
+        Page& page = *static_cast<Page*>(data);
+        const ScanCode key = scan_code_of_web_key(event->code);
+        if (key.code == 0) return EM_FALSE;               // not a PC key: the browser's
+        page.send(key, type == EMSCRIPTEN_EVENT_KEYDOWN); // a repeat sends the make code again
+        return page.game_keys_[key.code] ? EM_TRUE : EM_FALSE;
+    }
+
+    static EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void* data) {
+        static_cast<Page*>(data)->release_held_keys();
+        return EM_FALSE;
+    }
+
+    static EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void* data) {
+        if (event->hidden) static_cast<Page*>(data)->release_held_keys();
+        return EM_FALSE;
+    }
+
+    void send(ScanCode key, bool down) {
+        uint8_t bytes[2];
+        const int n = key_bytes(key, down, bytes);
+        pending_.insert(pending_.end(), bytes, bytes + n);
+        held_[key.extended][key.code] = down;
+    }
+
+    // The page lost the keyboard: whatever is held would never be released.
+    void release_held_keys() {
+        for (int extended = 0; extended < 2; ++extended)
+            for (int code = 1; code < 128; ++code)
+                if (held_[extended][code])
+                    send(ScanCode{static_cast<uint8_t>(code), extended == 1}, false);
+    }
+
+    std::array<bool, 128> game_keys_{};
+    std::vector<uint8_t> pending_;
+    bool held_[2][128] = {};
+    uint32_t rgba_[kScreenBytes] = {};
+};
+
+Page g_page;
+
+struct Loop {
+    FrameCallback frame;
+    void* data;
+};
+
+EM_BOOL on_animation_frame(double now, void* data) {
+    const Loop& loop = *static_cast<Loop*>(data);
+    return loop.frame(now, loop.data) ? EM_TRUE : EM_FALSE;
+}
+
+} // namespace
+
+void start_page(const std::array<bool, 128>& game_keys) {
+    g_page.start(game_keys);
+}
+
+std::vector<uint8_t> take_key_bytes() {
+    return g_page.take();
+}
+
+void show_picture(const uint8_t* screen, const uint8_t* dac, uint8_t pixel_mask) {
+    g_page.show(screen, dac, pixel_mask);
+}
+
+double now_ms() {
+    return emscripten_get_now();
+}
+
+uint32_t ticks_since_midnight() {
+    return static_cast<uint32_t>(local_seconds_since_midnight() * 1193182.0 / 65536.0);
+}
+
+void run_on_animation_frames(FrameCallback frame, void* data) {
+    static Loop loop;
+    loop = Loop{frame, data};
+    emscripten_request_animation_frame_loop(on_animation_frame, &loop);
+}
+
+void tell_page(const std::string& what, const std::string& text) {
+    call_page(what.c_str(), text.c_str());
+}
+
+void offer_download(const std::string& name, const std::vector<uint8_t>& bytes) {
+    download_bytes(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
+}
+
+} // namespace pc::web

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Network games between two cellduel processes on 127.0.0.1, headless, with
+# scripted keys, in real time (each a few seconds):
+#   agree       both end normally; both net logs hold the same confirmed frames,
+#               inputs and hashes, and each equals its offline playback
+#   repair      a state bit flipped on the joiner (--test-flip-frame) is found
+#               and repaired: logged with the frame on both sides, and the
+#               logs agree again from the repair on
+#   pictures    different pictures on the joiner: both refuse, saying why
+#   silence     the joiner is killed mid-game: the host ends the game after
+#               3 seconds of silence, with the result so far and the reason
+#   tests/net/loopback_duel.sh CELLDUEL DATA_DIR
+set -uo pipefail
+bin=$1 data=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/cellduel-loopback-XXXXXX")
+pids=()
+trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; [[ -n ${NET_KEEP:-} ]] && cp -r "$work" "$NET_KEEP"; rm -rf "$work"' EXIT
+passed=0 failed=0
+ok() { echo "ok: $1"; passed=$((passed + 1)); }
+fail() {
+  echo "FAIL: $1"
+  for f in "$work"/*.err; do echo "--- $f"; tail -n 5 "$f"; done
+  failed=$((failed + 1))
+}
+
+# A free UDP port of our own for each game: the kernel picks it.
+free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+python3 "$here/make_keys.py" 1 400 >"$work/host.script"
+python3 "$here/make_keys.py" 2 400 >"$work/joiner.script"
+
+# play NAME LIMIT [joiner options...]: both sides headless; waits for both (at most 60 s).
+play() {
+  local name=$1 limit=$2
+  shift 2
+  local port
+  port=$(free_port)
+  timeout 60 "$bin" "$limit" --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
+    --net-log "$work/$name-host.log" >"$work/$name-host.out" 2>"$work/$name-host.err" &
+  local host_pid=$!
+  sleep 0.3
+  timeout 60 "$bin" --headless --join "127.0.0.1:$port" --script "$work/joiner.script" \
+    --net-log "$work/$name-joiner.log" "$@" >"$work/$name-joiner.out" 2>"$work/$name-joiner.err" &
+  local joiner_pid=$!
+  pids=("$host_pid" "$joiner_pid")
+  wait "$host_pid"
+  host_status=$?
+  wait "$joiner_pid"
+  joiner_status=$?
+  pids=()
+}
+
+frames_of() { grep '^frame' "$1"; }
+
+# agree
+play agree 3 --data-dir "$data"
+if [[ $host_status -eq 0 && $joiner_status -eq 0 ]] &&
+  [[ $(frames_of "$work/agree-host.log" | wc -l) -ge 100 ]] &&
+  cmp -s <(frames_of "$work/agree-host.log") <(frames_of "$work/agree-joiner.log") &&
+  "$bin" --net-verify "$work/agree-host.log" --data-dir "$data" >/dev/null &&
+  "$bin" --net-verify "$work/agree-joiner.log" --data-dir "$data" >/dev/null &&
+  grep -q 'mismatches=0 repairs=0' "$work/agree-host.err" &&
+  cmp -s "$work/agree-host.out" "$work/agree-joiner.out" && grep -q 'Winner' "$work/agree-host.out"; then
+  ok "agree: $(frames_of "$work/agree-host.log" | wc -l) confirmed frames alike on both sides and offline"
+else
+  fail "agree (host $host_status, joiner $joiner_status)"
+fi
+
+# repair
+play repair 4 --data-dir "$data" --test-flip-frame 60
+host_frame=$(sed -n 's/.*repaired by sending the host.s state at frame \([0-9]*\).*/\1/p' "$work/repair-host.err" | head -n 1)
+joiner_frame=$(sed -n "s/.*took the host's state at frame \([0-9]*\).*/\1/p" "$work/repair-joiner.err" | head -n 1)
+if [[ $host_status -eq 0 && $joiner_status -eq 0 && -n $host_frame && $host_frame == "$joiner_frame" ]] &&
+  [[ $host_frame -gt 60 && $host_frame -le 95 ]] &&
+  cmp -s <(frames_of "$work/repair-host.log" | sed -n "$((host_frame + 1)),\$p") \
+    <(frames_of "$work/repair-joiner.log" | sed -n "$((host_frame + 1)),\$p") &&
+  cmp -s "$work/repair-host.out" "$work/repair-joiner.out"; then
+  ok "repair: flipped after frame 60, repaired at frame $host_frame"
+else
+  fail "repair (host $host_status, joiner $joiner_status, frames '$host_frame' '$joiner_frame')"
+fi
+
+# pictures
+mkdir -p "$work/other"
+cp "$data"/*.pcx "$work/other/"
+printf '\x00' | dd of="$work/other/vask2.pcx" bs=1 seek=5000 conv=notrunc 2>/dev/null
+play pictures 3 --data-dir "$work/other"
+if [[ $host_status -eq 1 && $joiner_status -eq 1 ]] &&
+  grep -q 'different pictures' "$work/pictures-host.err" &&
+  grep -q 'the host refused the game: it runs different pictures' "$work/pictures-joiner.err"; then
+  ok "pictures: refused on both sides, with the reason"
+else
+  fail "pictures (host $host_status, joiner $joiner_status)"
+fi
+
+# silence: the joiner is killed a second into the game.
+port=$(free_port)
+timeout 60 "$bin" 30 --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
+  >"$work/silence-host.out" 2>"$work/silence-host.err" &
+host_pid=$!
+sleep 0.3
+"$bin" --headless --join "127.0.0.1:$port" --data-dir "$data" --script "$work/joiner.script" \
+  >/dev/null 2>"$work/silence-joiner.err" &
+joiner_pid=$!
+pids=("$host_pid" "$joiner_pid")
+sleep 1.5
+kill -9 "$joiner_pid"
+wait "$joiner_pid" 2>/dev/null
+started=$(date +%s%N)
+wait "$host_pid"
+host_status=$?
+waited_ms=$((($(date +%s%N) - started) / 1000000))
+pids=()
+if [[ $host_status -eq 0 ]] && grep -q 'the other player has been silent for 3 seconds' "$work/silence-host.err" &&
+  grep -q 'Winner' "$work/silence-host.out"; then
+  ok "silence: the host ended the game after ${waited_ms} ms with the result so far"
+else
+  fail "silence (host $host_status)"
+fi
+
+echo "loopback_duel: $passed passed, $failed failed"
+[[ $failed -eq 0 ]]

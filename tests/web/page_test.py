@@ -1,0 +1,304 @@
+#!/usr/bin/env python3
+"""The game's page in a real headless Chromium, driven by ChromeDriver.
+
+    page_test.py SITE_DIR CELLDUEL DATA_DIR GAMES_DIR
+
+SITE_DIR is the browser build's page, CELLDUEL the native executable (for
+the traces the page must match), DATA_DIR its pictures, GAMES_DIR the
+scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
+  - the page loads without console errors and shows the title;
+  - real key events from the driver start a game, move both players, use a
+    tool, are suppressed for the browser where they are the game's, are let
+    through where they are not, and are released when the page loses focus;
+  - a short game ends with the result shown in the page, and a new game starts;
+  - the demo of that game (a script) replays natively into the same game, frame
+    for frame, and plays in the page when loaded through its file chooser;
+  - every scripted game played in the page's test mode gives the native trace,
+    line for line;
+  - the page plays again with its server gone (the offline copy).
+Exit status 0 when all pass, 1 when one fails, 77 when Chromium, its driver
+or Selenium is missing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
+
+try:
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
+    from selenium.webdriver.common.keys import Keys
+except ImportError:
+    print("skipped: python3-selenium is not installed")
+    sys.exit(77)
+
+import serve  # noqa: E402  (web/serve.py)
+
+failures = 0
+
+
+def check(condition, what):
+    global failures
+    if condition:
+        print("ok: " + what, flush=True)
+    else:
+        print("FAIL: " + what, flush=True)
+        failures += 1
+    return condition
+
+
+def wait_for(driver, condition, seconds=20.0):
+    """Polls `condition(driver)` until it is true or `seconds` have gone by."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition(driver)
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(0.05)
+
+
+def find_browser():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+def start_browser(profile):
+    options = webdriver.ChromeOptions()
+    options.binary_location = find_browser()
+    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=1000,760", "--user-data-dir=" + profile):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    return webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+
+
+def console_errors(driver):
+    return [entry["message"] for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+
+
+def phase(driver):
+    return driver.execute_script("return document.body.dataset.phase")
+
+
+def state(driver):
+    """The game's state as a trace line, parsed into a dict of its fields."""
+    line = driver.execute_script("return cellduelTest.state()")
+    return dict(field.split("=", 1) for field in line.split())
+
+
+def player(driver, number):
+    x, y, tool = state(driver)["p%d" % number].split(",")[:3]
+    return int(x), int(y), int(tool)
+
+
+def stocks(driver, number):
+    return [int(v) for v in state(driver)["p%d" % number].split(",")[3:7]]
+
+
+def hold(driver, key, seconds):
+    ActionChains(driver).key_down(key).pause(seconds).key_up(key).perform()
+
+
+def press(driver, key):
+    ActionChains(driver).key_down(key).pause(0.1).key_up(key).perform()
+
+
+def native_trace(native, data, script_path, work):
+    args = []
+    with open(script_path) as f:
+        first = f.readline()
+    if first.startswith("# args:"):
+        args = first[len("# args:"):].split()
+    trace = os.path.join(work, os.path.basename(script_path) + ".trace")
+    subprocess.run([native] + args + ["--headless", "--data-dir", data, "--script", script_path,
+                                      "--trace", trace], check=False, capture_output=True)
+    with open(trace) as f:
+        return args, f.read().splitlines()
+
+
+def limit_of(args):
+    return int(args[0]) if args and args[0].lstrip("-").isdigit() else 0
+
+
+def test_play(driver, base):
+    driver.get(base + "index.html?limit=3")
+    check(wait_for(driver, lambda d: phase(d) == "title"), "the page shows the title")
+    count_colours = lambda d: d.execute_script("""
+        const c = document.getElementById('screen');
+        const data = c.getContext('2d').getImageData(0, 0, 320, 200).data;
+        const seen = new Set();
+        for (let i = 0; i < data.length; i += 4) seen.add(data[i] << 16 | data[i+1] << 8 | data[i+2]);
+        return seen.size;""")
+    wait_for(driver, lambda d: count_colours(d) >= 8, 5)
+    colours = count_colours(driver)
+    check(colours >= 8, "the title picture is on the canvas (%d colours)" % colours)
+    scale = int(driver.execute_script("return document.body.dataset.scale"))
+    width = driver.execute_script("return document.getElementById('screen').getBoundingClientRect().width")
+    check(scale >= 2 and abs(width * driver.execute_script("return devicePixelRatio") - 320 * scale) < 0.5,
+          "the picture is scaled by a whole number (%d)" % scale)
+
+    driver.find_element("id", "fullscreen").click()
+    check(wait_for(driver, lambda d: d.execute_script(
+        "return document.fullscreenElement && document.fullscreenElement.tagName") == "HTML", 5),
+          "the fullscreen button puts the picture in fullscreen")
+    driver.find_element("id", "fullscreen").click()
+    check(wait_for(driver, lambda d: d.execute_script("return !document.fullscreenElement"), 5),
+          "and takes it out again")
+
+    # Which of the page's key events were left to the browser.
+    driver.execute_script("""
+        window.prevented = {};
+        window.addEventListener('keydown', (e) => { window.prevented[e.code] = e.defaultPrevented; });""")
+    press(driver, Keys.SPACE)
+    check(wait_for(driver, lambda d: phase(d) == "play"), "Space, sent as a real key, starts the game")
+    x1, y1, _ = player(driver, 1)
+    x2, y2, _ = player(driver, 2)
+    # Each towards the middle, so that no edge of the arena stops it.
+    right1, right2 = x1 < 160, x2 < 160
+    hold(driver, Keys.ARROW_RIGHT if right1 else Keys.ARROW_LEFT, 0.4)
+    hold(driver, "d" if right2 else "a", 0.4)
+    nx1, _, _ = player(driver, 1)
+    nx2, _, _ = player(driver, 2)
+    check(nx1 > x1 if right1 else nx1 < x1, "the %s arrow moves player 1 (x %d -> %d)"
+          % ("right" if right1 else "left", x1, nx1))
+    check(nx2 > x2 if right2 else nx2 < x2, "%s moves player 2 (x %d -> %d)"
+          % ("D" if right2 else "A", x2, nx2))
+    stock_before = stocks(driver, 1)
+    hold(driver, Keys.ENTER, 0.2)
+    check(wait_for(driver, lambda d: stocks(d, 1)[0] < stock_before[0], 2),
+          "Enter uses player 1's tool (Vask stock %d -> %d)" % (stock_before[0], stocks(driver, 1)[0]))
+    # A held step key steps the tool every frame: seen while the key is down.
+    tool_before = player(driver, 2)[2]
+    ActionChains(driver).key_down("s").perform()
+    stepped = wait_for(driver, lambda d: player(d, 2)[2] != tool_before, 2)
+    ActionChains(driver).key_up("s").perform()
+    check(stepped, "S steps player 2's tool")
+    press(driver, "q")
+    prevented = driver.execute_script("return window.prevented")
+    check(prevented.get("ArrowRight" if right1 else "ArrowLeft") is True and prevented.get("Space") is True,
+          "the browser's default is suppressed for the game's keys")
+    check(prevented.get("KeyQ") is False, "and left alone for other keys")
+
+    # A key held while the page loses focus is released.
+    ActionChains(driver).key_down(Keys.ARROW_DOWN).perform()
+    wait_for(driver, lambda d: player(d, 1)[1] > y1, 2)
+    driver.execute_script("window.dispatchEvent(new FocusEvent('blur'))")
+    time.sleep(0.2)
+    y_after_blur = player(driver, 1)[1]
+    time.sleep(0.4)
+    check(player(driver, 1)[1] == y_after_blur, "keys held are released when the page loses focus")
+    ActionChains(driver).key_up(Keys.ARROW_DOWN).perform()
+
+    check(wait_for(driver, lambda d: phase(d) == "result", 15), "the game ends after its time limit")
+    text = driver.find_element("id", "result-text").text
+    check("Winner : " in text and "cells!" in text, "the page shows the result: %r" % text)
+    played = driver.execute_script("return cellduelTest.trace()")
+    demo = driver.execute_script("return cellduelTest.demo()")
+    check(driver.find_element("id", "download").is_displayed(), "the result offers the demo")
+    driver.find_element("id", "download").click()
+    return played, demo
+
+
+def test_demo(driver, native, data, work, played, demo):
+    """The demo of the game played with real keys, replayed by the native game."""
+    path = os.path.join(work, "played.script")
+    with open(path, "w") as f:
+        f.write(demo)
+    _, replayed = native_trace(native, data, path, work)
+    first = next((i for i, (a, b) in enumerate(zip(played, replayed)) if a != b), None)
+    check(played and first is None and len(played) == len(replayed),
+          "the demo of the game played in the page replays natively into the same game "
+          "(%d frames%s)" % (len(played), "" if first is None else ", first difference at frame %d" % first))
+    # Watching it in the page: the file chooser takes it, and the page plays it to its result.
+    driver.find_element("id", "demo-file").send_keys(path)
+    check(wait_for(driver, lambda d: phase(d) == "play", 10), "a demo loaded in the page plays")
+    check(wait_for(driver, lambda d: phase(d) == "result", 20), "and ends with its result")
+    watched = driver.execute_script("return cellduelTest.trace()")
+    check(watched == played, "the demo watched in the page is the game played (%d frames)" % len(watched))
+
+
+def test_exact(driver, base, native, data, games, work):
+    driver.get(base + "index.html?test")
+    if not check(wait_for(driver, lambda d: phase(d) == "ready"), "the test mode is ready"):
+        return
+    for name in sorted(os.listdir(games)):
+        if not name.endswith(".script"):
+            continue
+        path = os.path.join(games, name)
+        args, expected = native_trace(native, data, path, work)
+        with open(path) as f:
+            script = f.read()
+        lines = driver.execute_script("return cellduelTest.run(arguments[0], arguments[1])",
+                                      script, limit_of(args))
+        first = next((i for i, (a, b) in enumerate(zip(expected, lines)) if a != b), None)
+        if first is None and len(expected) != len(lines):
+            first = min(len(expected), len(lines))
+        detail = "" if first is None else ": first difference at line %d\n  native: %s\n  page:   %s" % (
+            first + 1, expected[first] if first < len(expected) else "(none)",
+            lines[first] if first < len(lines) else "(none)")
+        check(first is None and expected, "%s: the page's trace is the native one (%d lines)%s"
+              % (name, len(expected), detail))
+    errors = console_errors(driver)
+    check(not errors, "no console errors in the test mode" + (": %s" % errors if errors else ""))
+
+
+def test_offline(driver, base, server):
+    driver.get(base + "index.html?limit=3")
+    ready = wait_for(driver, lambda d: d.execute_async_script(
+        "const done = arguments[0]; navigator.serviceWorker.ready.then(() => done(true), () => done(false));"))
+    check(ready, "the offline copy is installed")
+    server.shutdown()
+    server.server_close()
+    driver.get(base + "index.html?limit=3")
+    check(wait_for(driver, lambda d: phase(d) == "title"), "the page plays with its server gone")
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__, file=sys.stderr)
+        return 2
+    site, native, data, games = sys.argv[1:]
+    if not find_browser() or not shutil.which("chromedriver"):
+        print("skipped: chromium or chromedriver is not installed")
+        return 77
+    work = tempfile.mkdtemp(prefix="cellduel-page-")
+    server = serve.serve_in_thread(site)
+    base = "http://127.0.0.1:%d/" % server.server_address[1]
+    driver = start_browser(os.path.join(work, "profile"))
+    driver.set_script_timeout(120)
+    try:
+        played, demo = test_play(driver, base)
+        test_demo(driver, native, data, work, played, demo)
+        press(driver, Keys.SPACE)
+        check(wait_for(driver, lambda d: phase(d) == "title"), "Space at the result starts a new game")
+        driver.find_element("id", "new-game").click()
+        press(driver, Keys.SPACE)
+        wait_for(driver, lambda d: phase(d) == "play")
+        driver.find_element("id", "new-game").click()
+        check(wait_for(driver, lambda d: phase(d) == "title"),
+              "the New game button leaves a game for a new one at the title")
+        errors = console_errors(driver)
+        check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
+        test_exact(driver, base, native, data, games, work)
+        test_offline(driver, base, server)
+    finally:
+        driver.quit()
+        shutil.rmtree(work, ignore_errors=True)
+    print("page: %s" % ("all passed" if failures == 0 else "%d failed" % failures))
+    return 0 if failures == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The browser build's tests, for CTest:
+#   run.sh build SOURCE_DIR WEB_BUILD_DIR DATA_DIR   builds the page (emcmake) into WEB_BUILD_DIR
+#   run.sh kernel WEB_BUILD_DIR                       the generation's differential test under node
+#   run.sh page WEB_BUILD_DIR CELLDUEL DATA_DIR GAMES_DIR   the page in headless Chromium
+# Exit status 77 (skipped) only when a tool is missing; ./test.sh installs them all.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+skip() { echo "skipped: $*"; exit 77; }
+# Debian's em++ runs its JavaScript tools with the first node on the PATH.
+export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+
+case "${1:-}" in
+build)
+  src=$2 out=$3 data=$4
+  command -v emcmake >/dev/null || skip "emscripten (emcmake) is not installed"
+  command -v node >/dev/null || skip "node is not installed"
+  if [[ ! -f "$out/build.ninja" ]]; then
+    emcmake cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCELLDUEL_PICTURES_DIR="$data" >"$out.configure.log" 2>&1 ||
+      { cat "$out.configure.log"; exit 1; }
+  fi
+  cmake --build "$out" -j "${JOBS:-8}"
+  ;;
+kernel)
+  out=$2
+  command -v node >/dev/null || skip "node is not installed"
+  [[ -f "$out/web/cellduel_wasm_tests.js" ]] || skip "no WebAssembly build (run the web_build test)"
+  node "$out/web/cellduel_wasm_tests.js"
+  ;;
+page)
+  out=$2 bin=$3 data=$4 games=$5
+  [[ -f "$out/site/cellduel.wasm" ]] || skip "no page built (run the web_build test)"
+  # Debian's Selenium, whichever python3 comes first on the PATH.
+  for python in python3 /usr/bin/python3; do
+    if "$python" -c "import selenium" 2>/dev/null; then
+      exec "$python" "$here/page_test.py" "$out/site" "$bin" "$data" "$games"
+    fi
+  done
+  skip "python3-selenium is not installed"
+  ;;
+*)
+  echo "usage: run.sh build|kernel|page ..." >&2
+  exit 2
+  ;;
+esac

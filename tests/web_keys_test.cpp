@@ -1,0 +1,62 @@
+// The browser's keys by position become the window backend's bytes.
+#include "web_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pc {
+namespace {
+
+std::vector<int> bytes_of(const char* code, bool down) {
+    uint8_t bytes[2];
+    const int n = key_bytes(scan_code_of_web_key(code), down, bytes);
+    return std::vector<int>(bytes, bytes + n);
+}
+
+TEST(WebKeysTest, PlayersKeysSendTheWindowBackendsBytes) {
+    struct Case {
+        const char* code;
+        std::vector<int> down, up;
+    };
+    const Case cases[] = {
+        // Player 1: grey arrows (extended), keypad, Enter on either side, "/" as keypad 5.
+        {"ArrowLeft", {0xE0, 0x4B}, {0xE0, 0xCB}},
+        {"ArrowRight", {0xE0, 0x4D}, {0xE0, 0xCD}},
+        {"ArrowUp", {0xE0, 0x48}, {0xE0, 0xC8}},
+        {"ArrowDown", {0xE0, 0x50}, {0xE0, 0xD0}},
+        {"Numpad4", {0x4B}, {0xCB}},
+        {"Numpad8", {0x48}, {0xC8}},
+        {"Numpad5", {0x4C}, {0xCC}},
+        {"Slash", {0x4C}, {0xCC}},
+        {"Enter", {0x1C}, {0x9C}},
+        {"NumpadEnter", {0xE0, 0x1C}, {0xE0, 0x9C}},
+        // Player 2: A D W X by position, S steps, either Ctrl uses.
+        {"KeyA", {0x1E}, {0x9E}},
+        {"KeyD", {0x20}, {0xA0}},
+        {"KeyW", {0x11}, {0x91}},
+        {"KeyX", {0x2D}, {0xAD}},
+        {"KeyS", {0x1F}, {0x9F}},
+        {"ControlLeft", {0x1D}, {0x9D}},
+        {"ControlRight", {0xE0, 0x1D}, {0xE0, 0x9D}},
+        // Space leaves the title, Esc ends the game; a few others of the table.
+        {"Space", {0x39}, {0xB9}},
+        {"Escape", {0x01}, {0x81}},
+        {"Digit0", {0x0B}, {0x8B}},
+        {"IntlBackslash", {0x56}, {0xD6}},
+        {"MetaLeft", {0xE0, 0x5B}, {0xE0, 0xDB}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bytes_of(c.code, true), c.down) << c.code;
+        EXPECT_EQ(bytes_of(c.code, false), c.up) << c.code;
+    }
+}
+
+TEST(WebKeysTest, KeysThePcDoesNotHaveSendNothing) {
+    for (const char* code : {"F11", "F12", "AudioVolumeUp", "", "keyw", "KeyW ", "Unidentified"})
+        EXPECT_TRUE(bytes_of(code, true).empty()) << '"' << code << '"';
+}
+
+} // namespace
+} // namespace pc
