@@ -26,11 +26,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -102,6 +104,25 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
         return false;
     }
     return true;
+}
+
+// Whether two paths name one file however they are spelt (links followed,
+// hard links too); for files not yet there, the same name in the same directory.
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    auto resolved = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        char* real = ::realpath(dir.c_str(), nullptr);
+        std::string out = real ? std::string(real) : dir;
+        std::free(real);
+        return out + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    };
+    return resolved(a) == resolved(b);
 }
 
 // The program's name as a command that works from here: as typed when it has
@@ -205,6 +226,15 @@ int play(int argc, char** argv) {
                       {{"--script", options.script}, {"--play", options.play}}))
         return 2;
     outputs = &planned;
+    // --record may name no other input or output.
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--play", options.play},
+          {"--script", options.script},
+          {"--trace", options.trace},
+          {"--dump", options.dump}})
+        if (same_file(options.record, path))
+            return fail(options.record, std::string("--record names the same file as ") + option,
+                        2);
     // A demo to play is read and checked whole before anything is played.
     cellduel::demo::Demo demo;
     if (!options.play.empty() && !cellduel::load_demo(options.play, demo)) return 2;
