@@ -161,6 +161,7 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
     uint64_t traced = 0; // the next frame for the trace: only frames played in order
     const auto started = Clock::now();
     const std::string name = options.play.substr(options.play.rfind('/') + 1);
+    Clock::time_point status_shown{};
     bool stop = false;
     const int64_t seek_step = 5 * static_cast<int64_t>(fps > 0 ? fps : 35); // 5 seconds
     auto seek = [&](int64_t to) {
@@ -238,7 +239,13 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
             status += "  end";
         else if (paused)
             status += "  paused";
-        window->set_status(status);
+        // Drawn again when it says something new, but the frame count no more
+        // than ten times a second (at 8x or flat out it changes every picture).
+        const bool settled = over || paused || step;
+        if (settled || Clock::now() - status_shown > std::chrono::milliseconds(100)) {
+            window->set_status(status);
+            status_shown = Clock::now();
+        }
         if (over || (paused && !step)) {
             if (controls.presses.empty())
                 host.sync(game, pc::SyncPoint::idle); // waits a little for keys
