@@ -26,6 +26,10 @@ class WindowHost : public Host {
     // on from the demo's time).
     void set_clock_offset(uint32_t offset) { clock_offset_ = offset; }
 
+  protected:
+    // One key byte from the window, through the seam (and shown to the observer).
+    virtual void deliver(Game& game, uint8_t byte);
+
   private:
     pc::Window& window_;
     InputObserver* observer_ = nullptr;
