@@ -11,9 +11,9 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
     tool, are suppressed for the browser where they are the game's, are let
     through where they are not, and are released when the page loses focus;
   - a short game ends with the result shown in the page, and a new game starts;
-  - the demo of that game (a script) replays natively into the same game, frame
-    for frame, and plays in the page when loaded through its file chooser;
-  - the computer plays player 2 when chosen, and that game's demo replays natively;
+  - the demo of that game passes the native game's check (--play --headless),
+    and plays in the page when loaded through its file chooser;
+  - the computer plays player 2 when chosen, and that game's demo checks natively;
   - every scripted game played in the page's test mode gives the native trace,
     line for line;
   - the page plays again with its server gone (the offline copy).
@@ -130,6 +130,13 @@ def native_trace(native, data, script_path, work):
         return args, f.read().splitlines()
 
 
+def native_verify(native, data, demo_path):
+    """The native game's check of a demo: its verdict line and exit status."""
+    run = subprocess.run([native, "--play", demo_path, "--headless", "--data-dir", data],
+                         check=False, capture_output=True, text=True)
+    return (run.stdout + run.stderr).strip(), run.returncode
+
+
 def limit_of(args):
     return int(args[0]) if args and args[0].lstrip("-").isdigit() else 0
 
@@ -223,15 +230,13 @@ def test_play(driver, base):
 
 
 def test_demo(driver, native, data, work, played, demo):
-    """The demo of the game played with real keys, replayed by the native game."""
-    path = os.path.join(work, "played.script")
+    """The demo of the game played with real keys, checked by the native game."""
+    path = os.path.join(work, "played.demo")
     with open(path, "w") as f:
         f.write(demo)
-    _, replayed = native_trace(native, data, path, work)
-    first = next((i for i, (a, b) in enumerate(zip(played, replayed)) if a != b), None)
-    check(played and first is None and len(played) == len(replayed),
-          "the demo of the game played in the page replays natively into the same game "
-          "(%d frames%s)" % (len(played), "" if first is None else ", first difference at frame %d" % first))
+    verdict, status = native_verify(native, data, path)
+    check(played and status == 0 and ("%d frames identical" % len(played)) in verdict,
+          "the demo of the game played in the page checks natively: %s" % verdict)
     # Watching it in the page: the file chooser takes it, and the page plays it to its result.
     driver.find_element("id", "demo-file").send_keys(path)
     check(wait_for(driver, lambda d: phase(d) == "play", 10), "a demo loaded in the page plays")
@@ -255,13 +260,12 @@ def test_computer(driver, base, native, data, work):
     press(driver, Keys.ESCAPE)
     check(wait_for(driver, lambda d: phase(d) == "result", 5), "Esc ends the game")
     played = driver.execute_script("return cellduelTest.trace()")
-    path = os.path.join(work, "computer.script")
+    path = os.path.join(work, "computer.demo")
     with open(path, "w") as f:
         f.write(driver.execute_script("return cellduelTest.demo()"))
-    _, replayed = native_trace(native, data, path, work)
-    check(played and played == replayed,
-          "its demo, the computer's keys included, replays natively into the same game (%d frames)"
-          % len(played))
+    verdict, status = native_verify(native, data, path)
+    check(played and status == 0 and ("%d frames identical" % len(played)) in verdict,
+          "its demo, the computer's keys included, checks natively: %s" % verdict)
     Select(driver.find_element("id", "opponent")).select_by_value("0")
 
 
