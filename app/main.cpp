@@ -1,5 +1,7 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
+#include "computer_host.h"
+#include "controller.h"
 #include "demo.h"
 #include "disk.h"
 #include "game.h"
@@ -13,6 +15,7 @@
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
+#include "attract.h"
 #include "net_window.h"
 #include "sdl_ui.h"
 #include "settings.h"
@@ -221,6 +224,19 @@ int play(int argc, char** argv) {
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
+    // A side is played by the computer or by the script, not by both.
+    cellduel::bot::KeyEvents script_keys;
+    for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
+    for (int side = 0; side < 2; ++side)
+        if (options.side[side].kind == cellduel::bot::Seat::Kind::cpu &&
+            cellduel::bot::drives_side(script_keys, side)) {
+            std::fprintf(stderr,
+                         "cellduel: --p%d cpu: the script %s presses player %d's keys; a side "
+                         "is the computer's or the script's\n"
+                         "Try 'cellduel --help' for more information.\n",
+                         side + 1, options.script.c_str(), side + 1);
+            return 2;
+        }
     cellduel::Outputs planned;
     if (!planned.plan(options.trace, options.dump,
                       {{"--script", options.script}, {"--play", options.play}}))
@@ -263,10 +279,14 @@ int play(int argc, char** argv) {
         config.virtual_clock = true;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::ScriptHost host(script);
+        cellduel::ScriptHost keyboard(script);
+        cellduel::ComputerHost host(keyboard, options.side);
         cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
         const bool recording = !options.record.empty();
-        if (recording) host.observe(&recorder);
+        if (recording) {
+            keyboard.observe(&recorder);
+            host.observe(&recorder);
+        }
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
@@ -332,22 +352,19 @@ int play(int argc, char** argv) {
         config.virtual_clock = false;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::WindowHost host(*window);
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
             // Every window game is kept as a demo.
             cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
-            host.observe(&recorder);
-            cellduel::run_game(
-                *game, config, host,
+            cellduel::run_window_game(
+                *window, *game, config, options.side,
                 [&](const cellduel::Game& g) {
                     recorder.frame(g);
                     on_frame(g);
                 },
-                console);
-            host.observe(nullptr);
+                console, &recorder);
             recorder.finish(*game);
             cellduel::keep_window_demo(options, *game, recorder, status);
             if (game->phase != cellduel::Phase::result) break;

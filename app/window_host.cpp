@@ -35,7 +35,7 @@ void WindowHost::hand_off(Game& game, HandOff point) {
     window_.set_view(view_of(game));
     bytes_.clear();
     window_.sync(game.pc, sync_point(point), bytes_);
-    for (uint8_t byte : bytes_) deliver_observed(game, byte, observer_);
+    for (uint8_t byte : bytes_) deliver(game, byte);
     if (window_.quit_requested() || pc::stop_signalled()) quit_observed(game, observer_);
 }
 

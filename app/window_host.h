@@ -26,6 +26,10 @@ class WindowHost : public Host {
     // on from the demo's time).
     void set_clock_offset(uint32_t offset) { clock_offset_ = offset; }
 
+  protected:
+    // Each byte as it is delivered (shown to the observer first).
+    virtual void deliver(Game& game, uint8_t byte) { deliver_observed(game, byte, observer_); }
+
   private:
     pc::Window& window_;
     InputObserver* observer_ = nullptr;

@@ -306,6 +306,11 @@ class SdlWindow final : public Window {
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_->focus_lost();
                 show_rgb(text); // resized, exposed: drawn again
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+                ui_->handle(event, false, false); // pads come and go here too
+                ui_->take(false);
+                break;
             case SDL_KEYDOWN:
                 if (event.key.repeat) break;
                 if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) again = done = true;
