@@ -134,9 +134,10 @@ TEST(GameTest, TheStateHashIsTheSameWithAndWithoutVectorCode) {
             EXPECT_EQ(plain.part[i], vector.part[i]) << state_part_name(i) << ", round " << round;
         play(*game, host, lines, 37); // an odd number of frames between rounds
     }
-    // Pinned: the hash is canonical, the same on every machine and every build.
+    // Pinned: the hash is canonical, the same on every machine and every
+    // build, so that demos made anywhere check anywhere.
     auto fresh = std::make_unique<Game>();
-    EXPECT_EQ(state_hash(*fresh), state_hashes_with(*fresh, false).whole());
+    EXPECT_EQ(state_hash(*fresh), 0xc60856edae48a8c6u);
 }
 
 TEST(GameTest, SavedStatesRestoreExactlyAtTheTitleInPlayAndAtTheEnd) {
