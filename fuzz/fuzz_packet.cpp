@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     --size;
     session.poll(0);
     session.press_ready();
+    session.poll(0);
     FUZZ_CHECK(session.ready_to_start());
     TinyGame game;
     session.start(game);
