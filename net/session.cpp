@@ -147,7 +147,7 @@ void Session::poll(uint64_t now_ms) {
     // Keep the other side hearing from us (and measuring the round trip) at the title too.
     if ((phase_now == Phase::title || phase_now == Phase::over) && now_ms - last_sent_ms >= 25)
         send_inputs(now_ms);
-    if (phase_now == Phase::ended && transport_open) {
+    if ((phase_now == Phase::ended || phase_now == Phase::failed) && transport_open) {
         transport_open = false;
         transport.close(200);
     }
