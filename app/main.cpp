@@ -11,8 +11,13 @@
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
 #include "net_window.h"
+#include "sdl_ui.h"
+#include "settings.h"
 #include "window.h"
 #include "window_host.h"
+
+#include <cstdlib>
+#include <filesystem>
 #endif
 
 #include <cerrno>
@@ -103,6 +108,33 @@ std::string command_name(const char* argv0) {
     return name.find('/') == std::string::npos ? "cellduel" : name;
 }
 
+#ifdef CELLDUEL_HAVE_WINDOW
+// The window's settings: --config FILE, else the default file (written on
+// the first run). What cannot be used is named on stderr.
+pc::UiOptions window_settings(const cellduel::Options& options) {
+    pc::UiOptions ui;
+    std::string path = options.config;
+    if (path.empty())
+        path = cellduel::window::default_settings_path(std::getenv("XDG_CONFIG_HOME"),
+                                                       std::getenv("HOME"));
+    if (path.empty()) {
+        const std::string dir = pc::sdl_settings_directory();
+        if (!dir.empty()) path = dir + "cellduel.ini";
+    }
+    if (!path.empty()) {
+        std::vector<std::string> warnings;
+        bool created = false;
+        ui.settings = cellduel::window::load_settings(path, created, warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "cellduel: %s\n", w.c_str());
+        if (created) std::fprintf(stderr, "cellduel: wrote the settings to %s\n", path.c_str());
+        ui.pad_mappings =
+            (std::filesystem::path(path).parent_path() / "gamecontrollerdb.txt").string();
+    }
+    if (options.calm) ui.settings.calm = true;
+    if (options.colour_blind) ui.settings.colour_blind = true;
+    return ui;
+}
+#endif
 // A network game: headless with the script's keys, or in a window. The
 // host's start tick is the script's, or the time of day as a PC's clock has it.
 int play_network(const cellduel::Options& options, const pc::Script& script) {
@@ -198,6 +230,7 @@ int play(int argc, char** argv) {
         window_config.fullscreen = options.fullscreen;
         window_config.aspect = options.aspect;
         window_config.data_dir = options.data_dir;
+        window_config.ui = window_settings(options);
         std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
         if (!window) {
             std::fprintf(stderr,
@@ -213,7 +246,18 @@ int play(int argc, char** argv) {
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
-        cellduel::run_game(*game, config, host, on_frame, console);
+        for (;;) {
+            cellduel::run_game(*game, config, host, on_frame, console);
+            if (game->phase != cellduel::Phase::result) break;
+            // The window shows the result, and stdout has it at once; Space
+            // plays again, a new game from its title as a fresh run would
+            // (start_game resets the game).
+            std::fputs(console.c_str(), stdout);
+            console.clear();
+            std::fflush(stdout);
+            if (!window->result_screen(game->pc)) break;
+            if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+        }
         window->close(game->pc);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 #else

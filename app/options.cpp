@@ -73,17 +73,23 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             ok = flag(options.aspect);
         else if (name == "fullscreen")
             ok = flag(options.fullscreen);
-        else if (name == "script" || name == "trace" || name == "dump" || name == "data-dir") {
+        else if (name == "calm")
+            ok = flag(options.calm);
+        else if (name == "colour-blind" || name == "color-blind")
+            ok = flag(options.colour_blind);
+        else if (name == "script" || name == "trace" || name == "dump" || name == "data-dir" ||
+                 name == "config") {
             ok = take_value();
             if (ok && value.empty()) {
                 error = "option --" + name + " needs a non-empty value";
                 ok = false;
             }
             if (ok) {
-                std::string& target = name == "script"  ? options.script
-                                      : name == "trace" ? options.trace
-                                      : name == "dump"  ? options.dump
-                                                        : options.data_dir;
+                std::string& target = name == "script"   ? options.script
+                                      : name == "trace"  ? options.trace
+                                      : name == "dump"   ? options.dump
+                                      : name == "config" ? options.config
+                                                         : options.data_dir;
                 target = value;
             }
         } else if (name == "fps") {
@@ -201,6 +207,12 @@ std::string usage_text() {
            "  --aspect           show pixels 1.2 times as tall as wide, as a 4:3 monitor did "
            "(default off)\n"
            "  --fullscreen       start in fullscreen; F11 toggles it (default off)\n"
+           "  --calm             the players' colours at a steady brightness instead of the\n"
+           "                     pulsing, which flashes over the whole arena; F4 toggles it\n"
+           "  --colour-blind     the players in blue and orange; F5 toggles it\n"
+           "  --config FILE      the window's settings (keys, pads, display) from FILE\n"
+           "                     (default $XDG_CONFIG_HOME/cellduel/cellduel.ini, written\n"
+           "                     with comments on the first run)\n"
            "  --data-dir DIR     read the pictures from DIR only (default: current directory,\n"
            "                     then the installed data directory, then beside the program)\n"
            "  --headless         run without a window, on a virtual clock (default off)\n"
@@ -221,7 +233,10 @@ std::string usage_text() {
            "Controls:\n"
            "  Player 1: arrow keys move, keypad 5 (or /) steps the tool, Enter uses it\n"
            "  Player 2: A D W X move, S steps the tool, Ctrl uses it\n"
-           "  Space leaves the title, Esc ends the game; F11 fullscreen, F12 screenshot\n"
+           "  Space leaves the title, Esc ends the game, P or Pause pauses it\n"
+           "  F1 key test (on the title), F2 cursor rings, F3 cell counts, F4 calm colours,\n"
+           "  F5 colour-blind colours, F11 fullscreen, F12 screenshot\n"
+           "  Gamepads: the first to press a button plays player 1, the next player 2\n"
            "  Network game: either key set moves your own player\n"
            "\n"
            "Exit status: 0 after a game, 1 when the game cannot run (no display, no memory,\n"

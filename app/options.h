@@ -32,6 +32,10 @@ struct Options {
     std::string net_verify;       // --net-verify FILE: play a net log offline and compare
     int64_t test_flip_frame = -1; // --test-flip-frame N: test-only, flip a state bit after frame N
     bool network() const { return host || !join.empty(); }
+    // The window's own settings (see window/settings.h).
+    std::string config;        // --config FILE: the settings file instead of the default one
+    bool calm = false;         // --calm: the players' colours at a steady brightness
+    bool colour_blind = false; // --colour-blind: the players in blue and orange
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

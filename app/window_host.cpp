@@ -17,9 +17,22 @@ pc::SyncPoint sync_point(HandOff point) {
     return pc::SyncPoint::idle;
 }
 
+// What the window's overlays show: the cursors and the tallies of play.
+pc::GameView view_of(const Game& game) {
+    pc::GameView v;
+    v.playing = game.phase == Phase::play;
+    for (int i = 0; i < 2; ++i) {
+        v.cursor_x[i] = game.players[i].x;
+        v.cursor_y[i] = game.players[i].y;
+        v.tally[i] = game.tally[i + 1];
+    }
+    return v;
+}
+
 } // namespace
 
 void WindowHost::hand_off(Game& game, HandOff point) {
+    window_.set_view(view_of(game));
     bytes_.clear();
     window_.sync(game.pc, sync_point(point), bytes_);
     for (uint8_t byte : bytes_) deliver(game, byte);

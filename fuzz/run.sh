@@ -14,7 +14,7 @@ fi
 build=$(cd "$1" && pwd) || exit 2
 seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game fuzz_packet}
+targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game fuzz_packet fuzz_settings}
 workers=${FUZZ_WORKERS:-1}
 
 # Longest input worth trying: a picture with every pixel a literal byte and a

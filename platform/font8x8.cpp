@@ -8,10 +8,11 @@
 //
 // House style: capitals and digits stand on rows 0..6 and are six cells wide
 // (columns 0..5), with M, N, W and a few symbols taking a seventh; lower case
-// has its x-height on row 2, and g j p q y hang their tails into row 7.
-// Vertical strokes are two pixels wide. Column 7 and row 7 stay clear so that
-// characters set side by side and line above line never touch. Codes 0..31 and
-// 127 are blank.
+// has its x-height on row 2. Vertical strokes are two pixels wide. Column 7
+// and row 7 stay clear so that characters set side by side, and lines of text
+// set 8 pixels apart (the two captions), never touch: g j p q y fold their
+// tails into rows 5 and 6 with a shorter bowl, the comma and semicolon end on
+// row 6, and the low line runs along row 6. Codes 0..31 and 127 are blank.
 #include "machine.h"
 
 #include <array>
@@ -149,8 +150,8 @@ constexpr GlyphPicture kPictures[] = {
         "........",
         "........",
         "..##....",
-        "..##....",
-        ".##....."}},
+        ".##.....",
+        "........"}},
     {'-', {  // 0x2D hyphen-minus
         "........",
         "........",
@@ -284,8 +285,8 @@ constexpr GlyphPicture kPictures[] = {
         "..##....",
         "........",
         "..##....",
-        "..##....",
-        ".##....."}},
+        ".##.....",
+        "........"}},
     {'<', {  // 0x3C less-than sign
         "....##..",
         "...##...",
@@ -608,8 +609,8 @@ constexpr GlyphPicture kPictures[] = {
         "........",
         "........",
         "........",
-        "........",
-        "########"}},
+        "########",
+        "........"}},
     {'`', {  // 0x60 grave accent
         "..##....",
         "..##....",
@@ -678,10 +679,10 @@ constexpr GlyphPicture kPictures[] = {
         "........",
         ".#####..",
         "##..##..",
-        "##..##..",
         ".#####..",
         "....##..",
-        "#####..."}},
+        ".####...",
+        "........"}},
     {'h', {  // 0x68 small h
         "##......",
         "##......",
@@ -706,9 +707,9 @@ constexpr GlyphPicture kPictures[] = {
         "...###..",
         "....##..",
         "....##..",
-        "....##..",
         "##..##..",
-        ".####..."}},
+        ".####...",
+        "........"}},
     {'k', {  // 0x6B small k
         "##......",
         "##......",
@@ -759,19 +760,19 @@ constexpr GlyphPicture kPictures[] = {
         "........",
         "#####...",
         "##..##..",
-        "##..##..",
         "#####...",
         "##......",
-        "##......"}},
+        "##......",
+        "........"}},
     {'q', {  // 0x71 small q
         "........",
         "........",
         ".#####..",
         "##..##..",
-        "##..##..",
         ".#####..",
         "....##..",
-        "....##.."}},
+        "....##..",
+        "........"}},
     {'r', {  // 0x72 small r
         "........",
         "........",
@@ -840,10 +841,10 @@ constexpr GlyphPicture kPictures[] = {
         "........",
         "##..##..",
         "##..##..",
-        "##..##..",
         ".#####..",
         "....##..",
-        "#####..."}},
+        ".####...",
+        "........"}},
     {'z', {  // 0x7A small z
         "........",
         "........",

@@ -11,9 +11,9 @@
 // seconds, and a detonation's eight discs are eight pictures.
 #include "window.h"
 
-#include "bindings.h"
 #include "data_files.h"
 #include "png_file.h"
+#include "sdl_ui.h"
 
 #include <SDL.h>
 #include <png.h>
@@ -26,6 +26,7 @@
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -36,7 +37,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPictureHeightAspect = 240; // 200 rows on a 4:3 monitor, in square pixels
 // How long an idle poll (the title's wait) sleeps at most. Key presses and
 // window events end the sleep at once; only Ctrl+C waits out the rest.
 constexpr int kIdleWaitMs = 50;
@@ -89,135 +89,6 @@ void set_window_icon(SDL_Window* window, const std::string& data_dir) {
         SDL_FreeSurface(icon);
     }
 }
-
-// Scan code set 1 by key position. An extended key sends 0xE0 before its
-// make and before its break code.
-struct KeyCode {
-    SDL_Scancode key;
-    uint8_t code;
-    bool extended;
-};
-
-constexpr KeyCode kKeyCodes[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false},
-    {SDL_SCANCODE_1, 0x02, false},
-    {SDL_SCANCODE_2, 0x03, false},
-    {SDL_SCANCODE_3, 0x04, false},
-    {SDL_SCANCODE_4, 0x05, false},
-    {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false},
-    {SDL_SCANCODE_7, 0x08, false},
-    {SDL_SCANCODE_8, 0x09, false},
-    {SDL_SCANCODE_9, 0x0A, false},
-    {SDL_SCANCODE_0, 0x0B, false},
-    {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false},
-    {SDL_SCANCODE_BACKSPACE, 0x0E, false},
-    {SDL_SCANCODE_TAB, 0x0F, false},
-    {SDL_SCANCODE_Q, 0x10, false},
-    {SDL_SCANCODE_W, 0x11, false},
-    {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false},
-    {SDL_SCANCODE_T, 0x14, false},
-    {SDL_SCANCODE_Y, 0x15, false},
-    {SDL_SCANCODE_U, 0x16, false},
-    {SDL_SCANCODE_I, 0x17, false},
-    {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false},
-    {SDL_SCANCODE_LEFTBRACKET, 0x1A, false},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
-    {SDL_SCANCODE_RETURN, 0x1C, false},
-    {SDL_SCANCODE_LCTRL, 0x1D, false},
-    {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false},
-    {SDL_SCANCODE_D, 0x20, false},
-    {SDL_SCANCODE_F, 0x21, false},
-    {SDL_SCANCODE_G, 0x22, false},
-    {SDL_SCANCODE_H, 0x23, false},
-    {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false},
-    {SDL_SCANCODE_L, 0x26, false},
-    {SDL_SCANCODE_SEMICOLON, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, false},
-    {SDL_SCANCODE_GRAVE, 0x29, false},
-    {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false},
-    {SDL_SCANCODE_NONUSHASH, 0x2B, false}, // the same key on ISO keyboards
-    {SDL_SCANCODE_Z, 0x2C, false},
-    {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false},
-    {SDL_SCANCODE_V, 0x2F, false},
-    {SDL_SCANCODE_B, 0x30, false},
-    {SDL_SCANCODE_N, 0x31, false},
-    {SDL_SCANCODE_M, 0x32, false},
-    {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false},
-    // The "/" key (53 on a PC) sends player 1's step key (keypad 5) instead,
-    // so that player 1 can step its tool on a keyboard without a keypad; no
-    // binding uses 53.
-    {SDL_SCANCODE_SLASH, cellduel::kPlayerKeys[0].step, false},
-    {SDL_SCANCODE_RSHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false},
-    {SDL_SCANCODE_LALT, 0x38, false},
-    {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false},
-    {SDL_SCANCODE_F1, 0x3B, false},
-    {SDL_SCANCODE_F2, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x3D, false},
-    {SDL_SCANCODE_F4, 0x3E, false},
-    {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false},
-    {SDL_SCANCODE_F7, 0x41, false},
-    {SDL_SCANCODE_F8, 0x42, false},
-    {SDL_SCANCODE_F9, 0x43, false},
-    {SDL_SCANCODE_F10, 0x44, false},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false},
-    {SDL_SCANCODE_KP_7, 0x47, false},
-    {SDL_SCANCODE_KP_8, 0x48, false},
-    {SDL_SCANCODE_KP_9, 0x49, false},
-    {SDL_SCANCODE_KP_MINUS, 0x4A, false},
-    {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false},
-    {SDL_SCANCODE_KP_6, 0x4D, false},
-    {SDL_SCANCODE_KP_PLUS, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 0x4F, false},
-    {SDL_SCANCODE_KP_2, 0x50, false},
-    {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false},
-    {SDL_SCANCODE_KP_PERIOD, 0x53, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false},
-    // F11 and F12 (0x57, 0x58) belong to the window and are never sent.
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true},
-    {SDL_SCANCODE_RCTRL, 0x1D, true},
-    {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-    {SDL_SCANCODE_PRINTSCREEN, 0x37, true}, // as sent while a modifier is held
-    {SDL_SCANCODE_RALT, 0x38, true},
-    {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true},
-    {SDL_SCANCODE_PAGEUP, 0x49, true},
-    {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true},
-    {SDL_SCANCODE_END, 0x4F, true},
-    {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true},
-    {SDL_SCANCODE_INSERT, 0x52, true},
-    {SDL_SCANCODE_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 0x5B, true},
-    {SDL_SCANCODE_RGUI, 0x5C, true},
-    {SDL_SCANCODE_APPLICATION, 0x5D, true},
-};
-
-// Per SDL scancode: 0 for a key the PC keyboard does not send, otherwise the
-// make code with bit 8 set, and bit 9 for an extended key.
-constexpr std::array<uint16_t, SDL_NUM_SCANCODES> make_key_table() {
-    std::array<uint16_t, SDL_NUM_SCANCODES> table{};
-    for (const KeyCode& k : kKeyCodes)
-        table[k.key] = static_cast<uint16_t>(0x100 | (k.extended ? 0x200 : 0) | k.code);
-    return table;
-}
-
-constexpr std::array<uint16_t, SDL_NUM_SCANCODES> kKeyTable = make_key_table();
 
 bool video_driver_forced() {
     const char* forced = SDL_GetHint(SDL_HINT_VIDEODRIVER);
@@ -306,28 +177,16 @@ constexpr int kStatusWidth = 2 * kScreenWidth, kStatusHeight = 16;
 constexpr int kStatusRows = kStatusHeight / 2;
 
 // Where the 320 x 200 screen lands in an output of `out_w` x `out_h` pixels:
-// the largest whole multiple that fits (of 320 x 240 with `aspect`, and
-// `extra_rows` more below it for a status line), centred; an output smaller
-// than one picture gets the picture shrunk to fit its shape.
+// whole numbers of output pixels per game pixel (see display.h), centred; with
+// `extra_rows` (a status line, in game pixels of the picture's width) the
+// picture is placed in the height that its line leaves free at the same scale.
 SDL_Rect place_picture(int out_w, int out_h, bool aspect, int extra_rows = 0) {
-    const int pic_w = kScreenWidth,
-              pic_h = (aspect ? kPictureHeightAspect : kScreenHeight) + extra_rows;
-    SDL_Rect dest{};
-    const int scale = std::min(out_w / pic_w, out_h / pic_h);
-    if (scale >= 1) {
-        dest.w = pic_w * scale;
-        dest.h = pic_h * scale;
-    } else if (out_w * pic_h < out_h * pic_w) {
-        dest.w = out_w;
-        dest.h = out_w * pic_h / pic_w;
-    } else {
-        dest.h = out_h;
-        dest.w = out_h * pic_w / pic_h;
-    }
-    dest.x = (out_w - dest.w) / 2;
-    dest.y = (out_h - dest.h) / 2;
-    dest.h -= extra_rows * dest.w / pic_w; // the picture itself, above the status line
-    return dest;
+    cellduel::window::Placement p = cellduel::window::place_picture(out_w, out_h, aspect);
+    while (extra_rows > 0 && p.sx > 1 && p.h + extra_rows * p.sx > out_h)
+        p = cellduel::window::place_picture(kScreenWidth * (p.sx - 1), out_h, aspect);
+    p.x = (out_w - p.w) / 2;
+    p.y = (out_h - p.h - extra_rows * p.sx) / 2;
+    return SDL_Rect{p.x, p.y, p.w, p.h};
 }
 
 // The status line's place: right below the picture, as wide.
@@ -354,6 +213,7 @@ class SdlWindow final : public Window {
 
     bool start(const WindowConfig& config, std::string& error) {
         config_ = config;
+        ui_ = std::make_unique<WindowUi>(config.ui);
         started_ = Clock::now();
         start_ticks_ = ticks_since_midnight();
         quit_ = false;
@@ -361,8 +221,9 @@ class SdlWindow final : public Window {
     }
 
     uint32_t tick_count() override {
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - started_);
+        // The clock stands still while the game is paused.
+        const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            Clock::now() - started_ - paused_for_);
         return static_cast<uint32_t>(start_ticks_ +
                                      ticks_in(static_cast<uint64_t>(elapsed.count())));
     }
@@ -376,12 +237,15 @@ class SdlWindow final : public Window {
         case SyncPoint::frame_start:
             if (pending_) show();
             pump_events();
+            if (point == SyncPoint::frame_start && ui_->paused()) pause();
+            deliver_keys(point == SyncPoint::frame_start);
             break;
         case SyncPoint::present_end:
             pending_ = true;
             break;
         case SyncPoint::idle:
             idle();
+            deliver_keys(true);
             break;
         }
         machine_ = nullptr;
@@ -404,14 +268,100 @@ class SdlWindow final : public Window {
         if (window_ && shown_mode_ && converted_) render();
     }
 
+    void set_view(const GameView& view) override {
+        const bool was_playing = view_.playing;
+        view_ = view;
+        if (was_playing && !view.playing) ui_->set_paused(false);
+    }
+
+    // The text screen with the result and our line, until Space (true: play
+    // again) or Esc, the window closed or a stop signal (false). The window
+    // closes unless the game is played again.
+    bool result_screen(const Machine& machine) override {
+        if (!window_ || quit_ || stop_signalled()) {
+            close(machine);
+            return false;
+        }
+        ui_->focus_lost(); // keys held at the end are not held in the next game
+        ui_->take(false);
+        const cellduel::window::RgbPicture text = cellduel::window::render_text_screen(
+            machine.text_screen, 3, "Space plays again, Esc quits.");
+        bool again = false, done = false;
+        show_rgb(text);
+        while (!done && !quit_ && !stop_signalled()) {
+            SDL_Event event;
+            if (!SDL_WaitEventTimeout(&event, kIdleWaitMs)) continue;
+            switch (event.type) {
+            case SDL_QUIT:
+                done = true;
+                break;
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_->focus_lost();
+                show_rgb(text); // resized, exposed: drawn again
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+                ui_->handle(event, false, false); // pads come and go here too
+                ui_->take(false);
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.repeat) break;
+                if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) again = done = true;
+                if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) done = true;
+                if (event.key.keysym.scancode == SDL_SCANCODE_F11) toggle_fullscreen();
+                show_rgb(text);
+                break;
+            default:
+                break;
+            }
+        }
+        if (!again) {
+            close(machine);
+            return false;
+        }
+        // The next game starts as a fresh run would: its title, a new start tick.
+        shown_mode_ = false;
+        converted_ = false;
+        redraw_ = true;
+        return true;
+    }
+
   private:
+    // Window rows per game row at `scale`.
+    int rows_per_row(int scale) const {
+        return config_.aspect ? cellduel::window::aspect_rows(scale) : scale;
+    }
+
+    // The keyboard bytes of this hand-off, through the player's settings.
+    void deliver_keys(bool frame_start) {
+        const std::vector<uint8_t> keys = ui_->take(frame_start);
+        if (bytes_) bytes_->insert(bytes_->end(), keys.begin(), keys.end());
+    }
+
+    // Paused: the picture stays with "Paused" over it and the clock stands
+    // still until P (or Pause) again, or the window closes.
+    void pause() {
+        const auto began = Clock::now();
+        show_now();
+        while (ui_->paused() && !quit_ && !stop_signalled()) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handle(event);
+            pump_events();
+            show_now();
+        }
+        ui_->set_paused(false);
+        paused_for_ += Clock::now() - began;
+        paced_ = false;
+        show_now();
+    }
     void idle() {
         if (!window_) {
             SDL_Delay(kIdleWaitMs);
             return;
         }
         // A DAC or screen change without a present shows while idling too.
-        if (pending_ || screen_changed()) show();
+        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_) show();
         if (!pump_events()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
@@ -432,7 +382,7 @@ class SdlWindow final : public Window {
                 return;
             }
         }
-        SDL_ShowWindow(window_);
+        if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_SHOWN)) SDL_ShowWindow(window_);
         pending_ = false;
         paced_ = false;
         converted_ = false;
@@ -441,7 +391,6 @@ class SdlWindow final : public Window {
         pump_events();
     }
 
-    int picture_height() const { return config_.aspect ? kPictureHeightAspect : kScreenHeight; }
     int status_rows() const { return config_.status_line ? kStatusRows : 0; }
 
     // The status line in status_pixels_: light grey text on black.
@@ -461,7 +410,8 @@ class SdlWindow final : public Window {
     }
 
     // The window's size in window coordinates: the largest whole multiple of the
-    // picture that fits in 80 % of the desktop, 3 when the desktop is not known.
+    // picture that fits in 80 % of the desktop, 3 when the desktop is not known
+    // (with --aspect: pixels `scale` wide and rows_per_row(scale) tall).
     void default_size(int& width, int& height) const {
         int scale = config_.scale;
         if (scale <= 0) {
@@ -476,12 +426,16 @@ class SdlWindow final : public Window {
                 w = mode.w;
                 h = mode.h;
             }
-            if (w > 0)
-                scale = std::max(1, std::min(w * 8 / 10 / kScreenWidth,
-                                             h * 8 / 10 / (picture_height() + status_rows())));
+            if (w > 0) {
+                scale = 1;
+                while (scale < 16 && kScreenWidth * (scale + 1) <= w * 8 / 10 &&
+                       kScreenHeight * rows_per_row(scale + 1) + status_rows() * (scale + 1) <=
+                           h * 8 / 10)
+                    ++scale;
+            }
         }
         width = kScreenWidth * scale;
-        height = (picture_height() + status_rows()) * scale;
+        height = kScreenHeight * rows_per_row(scale) + status_rows() * scale;
     }
 
     bool open_video(std::string& error) {
@@ -507,6 +461,7 @@ class SdlWindow final : public Window {
                               : std::string(SDL_GetError());
             return false;
         }
+        ui_->start();
         // With no display SDL settles for a driver whose windows nobody sees.
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!video_driver_forced() && driver &&
@@ -526,7 +481,7 @@ class SdlWindow final : public Window {
             close_video();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, kScreenWidth, picture_height() + status_rows());
+        SDL_SetWindowMinimumSize(window_, kScreenWidth, kScreenHeight + status_rows());
         set_window_icon(window_, config_.data_dir);
         if (!choose_drawing()) {
             error = SDL_GetError();
@@ -535,7 +490,6 @@ class SdlWindow final : public Window {
         }
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE); // nothing uses it; fewer wake-ups
         SDL_ShowCursor(config_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
-        std::memset(held_, 0, sizeof held_);
         return true;
     }
 
@@ -601,6 +555,7 @@ class SdlWindow final : public Window {
     void close_video() {
         if (status_texture_) SDL_DestroyTexture(status_texture_);
         status_texture_ = nullptr;
+        ui_ = std::make_unique<WindowUi>(config_.ui); // its pads go with the subsystems
         if (texture_) SDL_DestroyTexture(texture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
@@ -619,7 +574,14 @@ class SdlWindow final : public Window {
         pending_ = false;
         if (!window_) return;
         pace();
-        if (convert() || redraw_) render();
+        show_now();
+    }
+
+    // Draws what is to be seen now: the picture (with the overlays), or the key test.
+    void show_now() {
+        if (!window_) return;
+        const bool changed = convert();
+        if (changed || redraw_ || ui_->key_test() || showing_ui_ || ui_->overlays(view_)) render();
     }
 
     // Waits for this picture's slot: one slot of 1/fps after the last one. A
@@ -659,8 +621,9 @@ class SdlWindow final : public Window {
         shown_mask_ = machine_->pixel_mask;
         converted_ = true;
 
-        uint8_t rgb[kDacBytes];
-        dac_to_rgb(shown_dac_, rgb);
+        uint8_t shown[kDacBytes], rgb[kDacBytes];
+        ui_->shown_dac(shown_dac_, shown); // calm or colour-blind colours, for the eye only
+        dac_to_rgb(shown, rgb);
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i)
             colours[i] = 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 |
@@ -689,6 +652,37 @@ class SdlWindow final : public Window {
     }
 
     void render() {
+        // With the key test or overlays the window shows composed_, drawn whole.
+        const bool ui = ui_->key_test() || ui_->overlays(view_);
+        if (ui) {
+            if (ui_->key_test()) {
+                const cellduel::window::RgbPicture keys = ui_->key_test_picture();
+                for (int i = 0; i < kScreenBytes; ++i) composed_[i] = 0xFF000000u | keys.pixels[i];
+            } else {
+                std::memcpy(composed_, picture_, sizeof composed_);
+                ui_->draw_overlays(composed_, view_);
+            }
+        }
+        if (ui) {
+            // Only the columns that differ from what the window shows are sent.
+            if (!showing_ui_) std::memcpy(composed_shown_, picture_, sizeof composed_shown_);
+            for (int y = 0; y < kScreenHeight; ++y) {
+                const uint32_t* now = composed_ + y * kScreenWidth;
+                const uint32_t* was = composed_shown_ + y * kScreenWidth;
+                int lo = 0, hi = kScreenWidth - 1;
+                while (lo <= hi && now[lo] == was[lo]) ++lo;
+                while (hi >= lo && now[hi] == was[hi]) --hi;
+                if (lo > hi) continue;
+                changed_[y].lo = std::min<int16_t>(changed_[y].lo, static_cast<int16_t>(lo));
+                changed_[y].hi = std::max<int16_t>(changed_[y].hi, static_cast<int16_t>(hi));
+            }
+            std::memcpy(composed_shown_, composed_, sizeof composed_shown_);
+            texture_stale_ = true;
+        } else if (showing_ui_) {
+            for (Span& span : changed_) span = Span{0, kScreenWidth - 1};
+            texture_stale_ = true;
+        }
+        showing_ui_ = ui;
         const bool drawn = renderer_ ? render_with_renderer() : render_to_surface();
         redraw_ = !drawn; // what could not be drawn now is drawn whole next time
         for (Span& span : changed_) span = Span{};
@@ -699,7 +693,7 @@ class SdlWindow final : public Window {
         if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0)
             return false;
         if (texture_stale_) {
-            SDL_UpdateTexture(texture_, nullptr, picture_, kScreenWidth * 4);
+            SDL_UpdateTexture(texture_, nullptr, shown_picture(), kScreenWidth * 4);
             texture_stale_ = false;
         }
         const SDL_Rect dest = place_picture(out_w, out_h, config_.aspect, status_rows());
@@ -793,13 +787,62 @@ class SdlWindow final : public Window {
         const auto pitch = static_cast<size_t>(surface->pitch);
         uint8_t* line = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * pitch;
         uint32_t* out = reinterpret_cast<uint32_t*>(line) + dest_.x;
-        const uint32_t* source = picture_ + y * kScreenWidth;
+        const uint32_t* source = shown_picture() + y * kScreenWidth;
         for (int x = lo; x <= hi; ++x)
             for (int i = first_column_[x]; i < first_column_[x + 1]; ++i) out[i] = source[x];
         const int from = first_column_[lo];
         const auto bytes = static_cast<size_t>(first_column_[hi + 1] - from) * 4;
         for (size_t r = 1; r < static_cast<size_t>(rows); ++r)
             std::memcpy(reinterpret_cast<uint8_t*>(out + from) + r * pitch, out + from, bytes);
+    }
+
+    // Shows a picture of the window's own (the result screen), whole-number
+    // scaled and centred on black.
+    void show_rgb(const cellduel::window::RgbPicture& picture) {
+        int out_w = 0, out_h = 0;
+        SDL_Surface* surface = renderer_ ? nullptr : window_surface();
+        if (renderer_) {
+            if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0) return;
+        } else if (surface) {
+            out_w = surface->w;
+            out_h = surface->h;
+        } else {
+            return;
+        }
+        int scale = std::min(out_w / picture.width, out_h / picture.height);
+        if (scale < 1) scale = 1;
+        const SDL_Rect dest{(out_w - picture.width * scale) / 2,
+                            (out_h - picture.height * scale) / 2, picture.width * scale,
+                            picture.height * scale};
+        if (renderer_) {
+            SDL_Texture* texture =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                  picture.width, picture.height);
+            if (!texture) return;
+            std::vector<uint32_t> argb(picture.pixels.size());
+            for (size_t i = 0; i < argb.size(); ++i) argb[i] = 0xFF000000u | picture.pixels[i];
+            SDL_UpdateTexture(texture, nullptr, argb.data(), picture.width * 4);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+            SDL_RenderCopy(renderer_, texture, nullptr, &dest);
+            SDL_RenderPresent(renderer_);
+            SDL_DestroyTexture(texture);
+            return;
+        }
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        SDL_FillRect(surface, nullptr, 0);
+        for (int y = std::max(0, dest.y); y < std::min(out_h, dest.y + dest.h); ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                    static_cast<size_t>(y) * surface->pitch);
+            const uint32_t* source =
+                picture.pixels.data() + static_cast<size_t>((y - dest.y) / scale) * picture.width;
+            for (int x = std::max(0, dest.x); x < std::min(out_w, dest.x + dest.w); ++x)
+                row[x] = 0xFF000000u | source[(x - dest.x) / scale];
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        SDL_UpdateWindowSurface(window_);
+        redraw_ = true; // the game's picture is drawn whole next time
     }
 
     // Handles what has queued up; true when there was anything.
@@ -815,7 +858,17 @@ class SdlWindow final : public Window {
         return any;
     }
 
+    const uint32_t* shown_picture() const { return showing_ui_ ? composed_ : picture_; }
+
     void handle(const SDL_Event& event) {
+        const bool at_title = machine_ && machine_->video_mode == 0x13 && !view_.playing;
+        if (ui_->handle(event, at_title, view_.playing)) {
+            if (event.type == SDL_KEYDOWN) {
+                converted_ = false; // a window key may have changed the colours
+                redraw_ = true;
+            }
+            return;
+        }
         switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -826,7 +879,7 @@ class SdlWindow final : public Window {
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
-                release_held_keys();
+                ui_->focus_lost();
                 break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
@@ -847,42 +900,17 @@ class SdlWindow final : public Window {
             if (renderer_) create_texture();
             redraw_ = true;
             break;
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const SDL_Scancode key = event.key.keysym.scancode;
-            const bool down = event.type == SDL_KEYDOWN;
-            if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F12) {
-                if (down && !event.key.repeat) {
-                    if (key == SDL_SCANCODE_F11)
-                        toggle_fullscreen();
-                    else
-                        save_screenshot();
-                }
-            } else {
-                send_key(key, down); // a repeat sends the make code again
+        case SDL_KEYDOWN: // F11 and F12: what the UI leaves to the window
+            if (!event.key.repeat) {
+                if (event.key.keysym.scancode == SDL_SCANCODE_F11)
+                    toggle_fullscreen();
+                else if (event.key.keysym.scancode == SDL_SCANCODE_F12)
+                    save_screenshot();
             }
             break;
-        }
         default:
             break;
         }
-    }
-
-    void send_key(SDL_Scancode key, bool down) {
-        const int index = static_cast<int>(key);
-        if (index < 0 || index >= SDL_NUM_SCANCODES) return;
-        const uint16_t entry = kKeyTable[static_cast<size_t>(index)];
-        if (!entry) return;
-        held_[index] = down;
-        if (!bytes_) return; // no hand-off to deliver it at (closing)
-        if (entry & 0x200) bytes_->push_back(0xE0);
-        bytes_->push_back(static_cast<uint8_t>((entry & 0x7F) | (down ? 0 : 0x80)));
-    }
-
-    // The window lost the keyboard: whatever is held would never be released.
-    void release_held_keys() {
-        for (int key = 0; key < SDL_NUM_SCANCODES; ++key)
-            if (held_[key]) send_key(static_cast<SDL_Scancode>(key), false);
     }
 
     void toggle_fullscreen() {
@@ -944,8 +972,11 @@ class SdlWindow final : public Window {
     uint8_t shown_dac_[kDacBytes] = {};
     uint8_t shown_mask_ = 0xFF;
     bool converted_ = false;
-    uint32_t picture_[kScreenBytes] = {}; // the same in 0xAARRGGBB
-    Span changed_[kScreenHeight];         // what changed in picture_ since it was last drawn
+    uint32_t picture_[kScreenBytes] = {};        // the same in 0xAARRGGBB
+    uint32_t composed_[kScreenBytes] = {};       // picture_ with the overlays, or the key test
+    uint32_t composed_shown_[kScreenBytes] = {}; // what the window last got of composed_
+    bool showing_ui_ = false;                    // the window shows composed_
+    Span changed_[kScreenHeight];                // what changed in picture_ since it was last drawn
 
     std::string status_; // the status line's text, and its pixels
     uint32_t status_pixels_[kStatusWidth * kStatusHeight] = {};
@@ -958,8 +989,10 @@ class SdlWindow final : public Window {
     Clock::time_point deadline_;
 
     bool quit_ = false;
-    bool shown_mode_ = false;           // the machine's mode 0x13 has been seen
-    bool held_[SDL_NUM_SCANCODES] = {}; // keys whose make code went out without a break yet
+    bool shown_mode_ = false; // the machine's mode 0x13 has been seen
+    std::unique_ptr<WindowUi> ui_;
+    GameView view_;
+    Clock::duration paused_for_{};
     int next_screenshot_ = 1;
 
     // During a sync: the machine shown and where key bytes go.

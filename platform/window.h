@@ -7,6 +7,7 @@
 #pragma once
 
 #include "machine.h"
+#include "settings.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,13 +16,28 @@
 
 namespace pc {
 
+// What the window's overlays show of the game (cursor rings, cell counts),
+// given by the runner at each hand-off.
+struct GameView {
+    bool playing = false; // between the title and the result
+    int cursor_x[2] = {}, cursor_y[2] = {};
+    unsigned tally[2] = {}; // cells the last generation gave players 1 and 2
+};
+
+// The player's settings for the window (cellduel.ini and the command line).
+struct UiOptions {
+    cellduel::window::Settings settings = cellduel::window::default_settings();
+    std::string pad_mappings; // a gamecontrollerdb.txt to add, if it exists
+};
+
 struct WindowConfig {
     int fps = 35;             // pictures a second; 0 shows them as fast as they come
     int scale = 0;            // window size as a multiple of the picture; 0 fits the desktop
     bool fullscreen = false;  // start in fullscreen (F11 toggles it at any time)
-    bool aspect = false;      // pixels 1.2 times as tall as wide, as on a 4:3 monitor
+    bool aspect = false;      // pixels about 1.2 times as tall as wide, by whole numbers
     std::string data_dir;     // where the icon is found (as for the pictures)
     bool status_line = false; // room below the picture for set_status's line
+    UiOptions ui;             // keys, pads and what the window shows beyond the machine
 };
 
 // Where the game handed control over, as the window sees it.
@@ -50,14 +66,24 @@ class Window {
     // A short line of text shown outside the game picture (a network game's
     // round trip, say); empty shows none.
     virtual void set_status(const std::string& line) { (void)line; }
+
+    // What the overlays show from now on (the runner tells it before each sync).
+    virtual void set_view(const GameView& /*view*/) {}
+    // After a game that ended with a result: the text screen of `machine`
+    // (mode 3, with the result lines) and our own line under it, until Space
+    // (true: the window stays for a new game) or Esc, a closed window or a
+    // stop signal (false: the window closes).
+    virtual bool result_screen(const Machine& /*machine*/) { return false; }
 };
 
 // Opens the window hidden; it appears when the game sets video mode 0x13.
 // Null with `error` set when no window can be had (no display, no renderer).
 //
-// In the window: F11 toggles fullscreen, F12 saves what the window shows as
+// In the window: F11 toggles fullscreen, F12 saves the machine's screen as
 // cellduel-NNNN.png in the current directory (never replacing a file) and
-// names it on standard error; neither key reaches the keyboard.
+// names it on standard error; neither key reaches the keyboard, nor do the
+// window's own keys (see sdl_ui.h). Keys and pads reach the game through the
+// player's settings (config.ui).
 std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error);
 
 } // namespace pc

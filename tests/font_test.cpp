@@ -103,45 +103,42 @@ TEST(FontTest, GlyphsAreStoredTopRowFirstWithBit7Leftmost) {
                "........",
                "#####...",
                "##..##..",
-               "##..##..",
                "#####...",
                "##......",
-               "##......"}},
+               "##......",
+               "........"}},
     };
     // clang-format on
     for (const Case& c : cases) EXPECT_EQ(picture(c.code), c.rows) << shown(c.code);
 }
 
-// Column 7 and row 7 are the gap between neighbouring cells; only the low line
-// and the tails of descenders and of the comma and semicolon reach into them.
+// Column 7 and row 7 are the gap between neighbouring cells: only the low line
+// reaches into column 7, so that a run of them joins up, and no glyph inks
+// row 7, so that the two captions, 8 pixels apart, never touch.
 TEST(FontTest, RightColumnAndBottomRowKeepCellsApart) {
-    const std::string tails = ",;_gjpqy";
     for (int code = 33; code <= 126; ++code) {
         bool column_7 = false;
         for (int r = 0; r < 8; ++r) column_7 = column_7 || pixel(code, r, 7);
         EXPECT_EQ(column_7, code == '_') << shown(code);
-        EXPECT_EQ(row_set(code, 7), tails.find(static_cast<char>(code)) != std::string::npos)
-            << shown(code);
+        EXPECT_FALSE(row_set(code, 7)) << shown(code);
     }
 }
 
-// Which of rows 0, 1, 2, 6 and 7 are inked tells the height class of a letter
+// Which of rows 0, 1, 2 and 6 are inked tells the height class of a letter
 // or digit: capitals and digits fill rows 0..6, x-height letters start on row 2,
-// ascenders reach row 0, descenders hang into row 7.
+// ascenders reach row 0; the tails of descenders end on row 6 too.
 TEST(FontTest, LettersAndDigitsShareHeights) {
     struct Group {
         const char* name;
         std::string codes;
-        bool row_0, row_1, row_2, row_6, row_7;
+        bool row_0, row_1, row_2, row_6;
     };
     const Group groups[] = {
-        {"capitals", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true, true, true, true, false},
-        {"digits", "0123456789", true, true, true, true, false},
-        {"ascenders", "bdfhklt", true, true, true, true, false},
-        {"x-height", "acemnorsuvwxz", false, false, true, true, false},
-        {"descenders", "gpqy", false, false, true, true, true},
-        {"dotted", "i", true, false, true, true, false},
-        {"dotted with a tail", "j", true, false, true, true, true},
+        {"capitals", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", true, true, true, true},
+        {"digits", "0123456789", true, true, true, true},
+        {"ascenders", "bdfhklt", true, true, true, true},
+        {"x-height and descenders", "acegmnopqrsuvwxyz", false, false, true, true},
+        {"dotted", "ij", true, false, true, true},
     };
     for (const Group& g : groups)
         for (char code : g.codes) {
@@ -149,7 +146,6 @@ TEST(FontTest, LettersAndDigitsShareHeights) {
             EXPECT_EQ(row_set(code, 1), g.row_1) << g.name << " " << shown(code);
             EXPECT_EQ(row_set(code, 2), g.row_2) << g.name << " " << shown(code);
             EXPECT_EQ(row_set(code, 6), g.row_6) << g.name << " " << shown(code);
-            EXPECT_EQ(row_set(code, 7), g.row_7) << g.name << " " << shown(code);
         }
 }
 

@@ -72,6 +72,12 @@ TEST(OptionsTest, LongOptionsAndPositionals) {
     EXPECT_TRUE(o.help);
     ASSERT_TRUE(parse_options({"--fps", "0"}, o, error)); // uncapped, in a window
     EXPECT_EQ(o.fps, 0);
+    // The window's display settings and settings file.
+    ASSERT_TRUE(parse_options({"--calm", "--colour-blind", "--config", "my.ini"}, o, error));
+    EXPECT_TRUE(o.calm && o.colour_blind);
+    EXPECT_EQ(o.config, "my.ini");
+    ASSERT_TRUE(parse_options({"--color-blind"}, o, error));
+    EXPECT_TRUE(o.colour_blind && !o.calm);
 }
 
 TEST(OptionsTest, BadCommandLines) {
@@ -80,6 +86,7 @@ TEST(OptionsTest, BadCommandLines) {
         {"--fps", "abc"},      {"--fps", "1001"}, {"--headless", "--fps", "0"},
         {"--headless=yes"},    {"--scale", "0"},  {"--trace="},
         {"--script", "s.txt"}, // a script needs --headless
+        {"--config="},         {"--config"},      {"--calm=yes"},
     };
     for (const auto& args : cases) {
         Options o;

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# The tree's own rules: SDL only in the window backend, emscripten only in the
-# browser backend, and every source formatted.
+# The tree's own rules: SDL only in the window backend (platform/sdl_*.cpp),
+# emscripten only in the browser backend, and every source formatted.
 #   style.sh SOURCE_DIR
 set -uo pipefail
 cd "$1" || exit 2
 failed=0
-if grep -rlE '#include *[<"](SDL|SDL2/)' game video input app tools 2>/dev/null; then
-  echo "FAIL: SDL headers above are included outside platform/sdl_backend.cpp"
+if grep -rlE '#include *[<"](SDL|SDL2/)' game video input window app tools 2>/dev/null; then
+  echo "FAIL: SDL headers above are included outside platform/sdl_*.cpp"
   failed=1
 fi
-if grep -rlE '#include *[<"](SDL|SDL2/)' platform | grep -v 'platform/sdl_backend.cpp'; then
+if grep -rlE '#include *[<"](SDL|SDL2/)' platform | grep -vE '^platform/sdl_[a-z_]+\.cpp$'; then
   echo "FAIL: SDL headers outside the window backend"
   failed=1
 fi
@@ -25,7 +25,7 @@ if grep -rlE "$emscripten" platform | grep -v 'platform/web_backend.cpp'; then
 fi
 if command -v clang-format >/dev/null; then
   files=$(git ls-files '*.cpp' '*.h' 2>/dev/null) ||
-    files=$(find app bench fuzz game input platform tests tools video web -name '*.cpp' -o -name '*.h')
+    files=$(find app bench fuzz game input platform tests tools video web window -name '*.cpp' -o -name '*.h')
   for f in $files; do
     clang-format --dry-run -Werror "$f" >/dev/null 2>&1 || { echo "FAIL: $f is not formatted (clang-format -i $f)"; failed=1; }
   done

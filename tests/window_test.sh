@@ -32,6 +32,8 @@ data=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 xvfb_pid="" game_pid="" wid="" run="" status=""
+# The window's settings go to a directory of the test's own, never the user's.
+export XDG_CONFIG_HOME="$work/config"
 
 cleanup() {
     [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
@@ -179,6 +181,29 @@ first=$(grep -m 1 '^cellduel: saved ' "$run/err")
 result=$(xwin compare "$title" "$wid") || fail "title in the window: $result"
 pass "title: the picture and its palette, in the window at $result"
 
+# F1 on the title: the window shows the key test instead (the machine's
+# screen, in the screenshots, stays the title); a held key lights its row;
+# Space there does not start the game; F1 again brings the title back.
+press F1
+sleep 0.3
+(($(xwin differ "$title" "$wid") > 10000)) || fail "F1 on the title showed no key test"
+# Player 2's "right" row (D) has its lamp at (200, 90) of the key test.
+lamp() { xwin picture "$wid" 200,90 | cut -d' ' -f2-; }
+dark=$(lamp)
+hold d
+sleep 0.3
+lit=$(lamp)
+release d
+[[ "$lit" != "$dark" && "$lit" == "255 48 48" ]] || fail "holding D lit no lamp: $dark, then $lit"
+press space
+sleep 0.3
+shot=$(screenshot) || exit 1
+title_shown "$shot" >/dev/null || fail "Space during the key test left the title"
+press F1
+sleep 0.3
+result=$(xwin compare "$title" "$wid") || fail "F1 did not bring the title back: $result"
+pass "F1 on the title shows the key test, D lights player 2's right ($dark -> $lit), F1 again the title"
+
 # Space: the arena background appears (the screen away from the arena, the
 # status panel and the time is the background picture's).
 background_shown() {
@@ -188,10 +213,36 @@ press space
 arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
 pass "space leaves the title for the arena"
 
-await_exit 30
-[[ $status -eq 0 ]] || fail "the game ended with status $status"
+# The time runs out: the window shows the text screen with the result lines
+# ("W" of "Winner" at its top-left corner, light grey) and stdout has them.
+result_shown() {
+    local size w h k
+    size=$(xwin window-size "$wid") || return 1
+    w=${size% *} h=${size#* }
+    k=$((w / 640 < h / 400 ? w / 640 : h / 400))
+    ((k < 1)) && k=1
+    [[ $(xwin window "$wid" "$(((w - 640 * k) / 2)),$(((h - 400 * k) / 2))") == *" 170 170 170" ]]
+}
+tries=300 poll result_shown || fail "no result screen in the window after the time ran out"
 result_lines_ok || fail "the result lines are wrong: $(cat "$run/out")"
-pass "the time runs out: \"$(tr '\n' ' ' <"$run/out")\", status 0"
+pass "the time runs out: the window shows the result, stdout \"$(tr '\n' ' ' <"$run/out")\""
+
+# Space plays again: the title as a fresh start shows it; then Esc during play
+# brings the result screen back, and Esc there quits.
+press space
+await_screenshot title_shown >/dev/null || fail "Space on the result screen showed no title"
+pass "Space on the result screen starts a new game at its title"
+press space
+await_screenshot background_shown >/dev/null || fail "the second game's arena never appeared"
+hold Escape # held for some frames: a key that goes down and up between two is missed
+sleep 0.2
+release Escape
+tries=100 poll result_shown || fail "Esc during play showed no result screen"
+press Escape
+await_exit 10
+[[ $status -eq 0 ]] || fail "Esc on the result screen ended with status $status"
+[[ $(grep -o 'Winner : [123]' "$run/out" | wc -l) -eq 2 ]] || fail "two games, but stdout has: $(cat "$run/out")"
+pass "Esc ends the second game at its result screen, Esc there quits: status 0, two results"
 
 # --- The window closed at the title: no game, status 0 -----------------------
 # Several times over: on a busy machine the X server may still be answering
@@ -273,5 +324,124 @@ await_exit 10
 [[ $status -eq 0 ]] || fail "closed during play, the game ended with status $status"
 result_lines_ok || fail "closed during play, the result lines are wrong: $(cat "$run/out")"
 pass "closing the window during play prints the result, status 0"
+
+# --- The player's settings: a remapped key, one step per press, pause, calm --
+cfg="$work/remapped.ini"
+printf '[player1]\nleft = J\nright = L\n[display]\ncursor_rings = no\ntallies = no\n' >"$cfg"
+start_game 60 --calm --config "$cfg"
+press space
+arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
+[[ -s "$cfg" ]] && ! grep -q '^cellduel: ' <(grep -v '^cellduel: saved ' "$run/err") ||
+    fail "the settings file drew complaints"
+
+# Player 1's right and left are now L and J: holding one moves the marker; the
+# grey arrow that was the key does nothing.
+choose_direction "$arena"
+arrow=$key
+[[ $key == Right ]] && key=l || key=j
+hold "$key"
+shot=$(await_screenshot moved) || {
+    release "$key"
+    fail "holding the remapped key $key did not move player 1's marker from $marker_x,$marker_y"
+}
+release "$key"
+pass "a remapped key ($key) moves player 1's marker from $marker_x,$marker_y to $(marker_of "$shot" 106)"
+sleep 0.2
+before=$(screenshot) || exit 1
+hold "$arrow"
+sleep 0.5
+release "$arrow"
+sleep 0.2
+after=$(screenshot) || exit 1
+[[ $(marker_of "$before" 106) == "$(marker_of "$after" 106)" ]] ||
+    fail "the arrow key $arrow still moves player 1 after it was remapped"
+pass "the arrow key it replaced ($arrow) no longer moves player 1"
+
+# One step per press: each press of S, held for half a second (some 17 frames),
+# steps player 2's tool once, so four presses bring the first tool back.
+label_2=136,16,279,23
+labels=("$(screenshot)") || exit 1
+for i in 1 2 3 4; do
+    hold s
+    sleep 0.5
+    release s
+    sleep 0.3
+    labels+=("$(screenshot)") || exit 1
+done
+for i in 1 2 3; do
+    for ((j = 0; j < i; ++j)); do
+        ! xwin same "${labels[$i]}" "${labels[$j]}" "$label_2" >/dev/null ||
+            fail "press $i of S shows the label of press $j: not one step per press"
+    done
+done
+xwin same "${labels[4]}" "${labels[0]}" "$label_2" >/dev/null ||
+    fail "four presses of S did not bring player 2's first tool back"
+pass "one step per press: four long presses of S step player 2's tool round once"
+
+# Calm colours: the screenshots keep the game's pulsing DAC (colour 1's green
+# differs from frame to frame), the window shows colour 1 steady.
+green_of_1() { xwin png "$1" 0,0 >/dev/null && python3 -c '
+import sys; sys.path.insert(0, sys.argv[2]); import xwin
+print(xwin.read_png(sys.argv[1])[3][1][1])' "$1" "$here/window"; }
+first=$(screenshot) || exit 1
+for ((i = 0; i < 5; ++i)); do
+    sleep 0.2
+    second=$(screenshot) || exit 1
+    [[ $(green_of_1 "$first") != $(green_of_1 "$second") ]] && break
+done
+[[ $(green_of_1 "$first") != $(green_of_1 "$second") ]] ||
+    fail "colour 1 of the screenshots does not pulse with --calm: the machine's DAC changed"
+pass "with --calm the screenshots keep the game's pulsing colour 1 ($(green_of_1 "$first"), $(green_of_1 "$second"))"
+
+# Player 1 goes to the arena's top-left corner (J and Up, some 2 s: away from
+# where "Paused" shows), drops its three trails (Enter held), and the game is
+# paused (P) while it is held, before the generations wear the trails away.
+hold j
+hold Up
+sleep 2.4
+release Up
+release j
+hold Return
+sleep 0.06
+press p
+release Return
+sleep 0.5
+paused=$(screenshot) || exit 1
+sleep 2.5
+still=$(screenshot) || exit 1
+xwin same "$paused" "$still" >/dev/null ||
+    fail "the screen changed while paused: $(xwin same "$paused" "$still")"
+time_box=0,24,79,31
+pass "pause: for 2.5 s nothing moves and the time stands at the same second"
+(($(xwin differ "$still" "$wid") > 100)) || fail "the window does not show \"Paused\""
+pass "pause: the window shows \"Paused\" over the picture"
+
+# A cell of player 1 (in the arena or just outside it, where trails land too)
+# away from the "Paused" box: the window shows it in the
+# calm colour (0, 47, 5 of the DAC), whatever the screenshot's palette says.
+cells=$(xwin find "$still" 1 84,24,235,175)
+cell=$(awk -F, '$1 < 104 || $1 > 215 || $2 < 80 || $2 > 121' <<<"$cells" | head -n 1)
+[[ -n "$cell" ]] || fail "no cell of player 1 in the arena to look at"
+shown=$(xwin picture "$wid" "$cell")
+[[ ${shown#* } == "0 190 20" ]] || fail "a cell of player 1 shows as $shown, not the calm (0 190 20)"
+pass "calm: a cell of player 1 at $cell shows steady (0, 190, 20) in the window"
+
+press p
+sleep 1.5
+going=$(screenshot) || exit 1
+! xwin same "$still" "$going" "$time_box" >/dev/null || fail "the time did not go on after the pause"
+pass "P again: the game and its time go on"
+xwin close "$wid"
+await_exit 10
+[[ $status -eq 0 ]] || fail "the game ended with status $status"
+
+# --- --aspect: every game row becomes the same whole number of window rows ---
+start_game 60 --aspect
+title=$(await_screenshot title_shown) || fail "--aspect: no title"
+result=$(xwin compare "$title" "$wid" --aspect) || fail "--aspect: $result"
+[[ $result =~ ^scale\ ([0-9]+)\ x\ ([0-9]+)\ same$ ]] || fail "--aspect shows square pixels: $result"
+pass "--aspect: each game pixel is ${BASH_REMATCH[1]} x ${BASH_REMATCH[2]} window pixels, every row alike"
+xwin close "$wid"
+await_exit 10
 
 echo "window test passed"

@@ -416,7 +416,10 @@ Canvas make_title() {
         y += 13;
     }
 
-    draw_text_centred(c, 144, "Esc ends the game", kTextMid, kShadow);
+    draw_text_centred(c, 139, "Esc ends the game, P pauses", kTextMid, kShadow);
+    // The window's own keys: the key test, and the steady colours for players
+    // who mind the pulsing.
+    draw_text_centred(c, 151, "F1 key test   F4 calm colours", kTextMid, kShadow);
 
     // The call to play, on a key cap.
     const std::string_view before = "Press ", key = "SPACE", after = " to start";

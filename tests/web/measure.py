@@ -39,9 +39,9 @@ def first_picture_ms(driver, base, times=5):
     values = []
     for _ in range(times):
         driver.get(base + "index.html")
-        page_test.wait_for(driver, lambda d: page_test.phase(d) == "title")
-        values.append(driver.execute_script(
-            "return performance.getEntriesByName('cellduel-first-picture')[0].startTime"))
+        mark = "return (performance.getEntriesByName('cellduel-first-picture')[0] || {}).startTime"
+        page_test.wait_for(driver, lambda d: d.execute_script(mark) is not None)
+        values.append(driver.execute_script(mark))
     return statistics.median(values)
 
 

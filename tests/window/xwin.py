@@ -26,6 +26,8 @@ and from a window on the X display (libX11 through ctypes, no extra modules).
   xwin.py find FILE INDEX [X0,Y0,X1,Y1]
                                     "X,Y" of every pixel of colour INDEX in the
                                     box, one a line
+  xwin.py differ FILE WID [--aspect]  how many screen pixels the window shows in
+                                    other colours than the screenshot
   xwin.py compare FILE WID [--aspect]
                                     checks every pixel of a 320 x 200 screenshot
                                     against the window's picture; prints the
@@ -196,18 +198,22 @@ def close_window(wid):
 
 
 def placement(w, h, aspect):
-    """Where the window draws the 320 x 200 screen: (scale, left, top, height drawn)."""
-    pic_h = 240 if aspect else 200
-    k = min(w // 320, h // pic_h)
-    if k < 1:
-        raise SystemExit("xwin.py: window smaller than one picture")
-    return k, (w - 320 * k) // 2, (h - pic_h * k) // 2, pic_h * k
+    """Where the window draws the 320 x 200 screen: (sx, sy, left, top). Each game
+    pixel is sx x sy window pixels, whole numbers: the largest square multiple
+    that fits, or with --aspect sx wide and round(1.2 sx) tall; never below 1."""
+    sx = sy = 1
+    for k in range(2, 65):
+        ky = (6 * k + 2) // 5 if aspect else k
+        if 320 * k > w or 200 * ky > h:
+            break
+        sx, sy = k, ky
+    return sx, sy, (w - 320 * sx) // 2, (h - 200 * sy) // 2
 
 
 def screen_to_window(x, y, w, h, aspect):
     """Window pixel in the middle of the cell that shows screen pixel (x, y)."""
-    k, left, top, drawn_h = placement(w, h, aspect)
-    return left + x * k + k // 2, top + (y * drawn_h + drawn_h // 2) // 200
+    sx, sy, left, top = placement(w, h, aspect)
+    return left + x * sx + sx // 2, top + y * sy + sy // 2
 
 
 def points(args):
@@ -277,13 +283,20 @@ def main(argv):
     elif command == "window-size":
         w, h, _ = grab_window(int(argv[2], 0))
         print(f"{w} {h}")
+    elif command == "differ":
+        aspect = "--aspect" in argv
+        _, _, rows, palette = read_png(argv[2])
+        w, h, pixel = grab_window(int(argv[3], 0))
+        n = sum(palette[rows[y][x]] != pixel(*screen_to_window(x, y, w, h, aspect))
+                for y in range(200) for x in range(320))
+        print(n)
     elif command == "compare":
         aspect = "--aspect" in argv
         sw, sh, rows, palette = read_png(argv[2])
         if (sw, sh) != (320, 200):
             raise SystemExit(f"xwin.py: screenshot is {sw} x {sh}")
         w, h, pixel = grab_window(int(argv[3], 0))
-        k, left, top, _ = placement(w, h, aspect)
+        sx, sy, left, top = placement(w, h, aspect)
         for y in range(200):
             for x in range(320):
                 want = palette[rows[y][x]]
@@ -296,7 +309,7 @@ def main(argv):
             if 0 <= wx < w and 0 <= wy < h and (wx < left or wy < top) and pixel(wx, wy) != (0, 0, 0):
                 print(f"window pixel {wx},{wy} beside the picture is {pixel(wx, wy)}, not black")
                 return 1
-        print(f"scale {k} same")
+        print(f"scale {sx}" + (f" x {sy}" if sy != sx else "") + " same")
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -1,0 +1,52 @@
+// The keys of the window: physical keys by name, the players' actions and the
+// scan codes the game reads for them.
+//
+// A physical key is named by the PC key at its position (scan code set 1):
+// its make code, plus kExtended for the keys that send 0xE0 first. So "W" is
+// the key right of Q on every layout, and "Left" the grey arrow, not keypad 4.
+#pragma once
+
+#include "bindings.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cellduel::window {
+
+// A physical key: make code 1..127, | kExtended for an extended key; 0 for none.
+using PhysicalKey = uint16_t;
+inline constexpr PhysicalKey kExtended = 0x100;
+
+// The scan code a physical key sends (without the 0xE0 prefix).
+constexpr uint8_t make_code(PhysicalKey key) {
+    return static_cast<uint8_t>(key & 0x7F);
+}
+constexpr bool is_extended(PhysicalKey key) {
+    return (key & kExtended) != 0;
+}
+
+// What a player does with a key, in the order of the game's bindings.
+enum class Action : uint8_t { left, right, up, down, step, use };
+inline constexpr int kActionCount = 6;
+inline constexpr int kPlayerCount = 2;
+
+// The scan codes the game reads for each player's actions: the bindings.
+inline constexpr uint8_t kGameKeys[kPlayerCount][kActionCount] = {
+    {kPlayerKeys[0].left, kPlayerKeys[0].right, kPlayerKeys[0].up, kPlayerKeys[0].down,
+     kPlayerKeys[0].step, kPlayerKeys[0].use},
+    {kPlayerKeys[1].left, kPlayerKeys[1].right, kPlayerKeys[1].up, kPlayerKeys[1].down,
+     kPlayerKeys[1].step, kPlayerKeys[1].use}};
+
+// "left", "right", "up", "down", "step", "use".
+std::string_view action_name(Action action);
+std::optional<Action> action_from_name(std::string_view name);
+
+// The config file's name of a physical key ("Left", "Keypad5", "W", "RightCtrl"),
+// or an empty view for a key without one.
+std::string_view key_name(PhysicalKey key);
+// The physical key of a name, case-insensitive; nullopt when there is none.
+std::optional<PhysicalKey> key_from_name(std::string_view name);
+
+} // namespace cellduel::window
