@@ -1,5 +1,7 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
+#include "computer_host.h"
+#include "controller.h"
 #include "disk.h"
 #include "game.h"
 #include "machine.h"
@@ -10,6 +12,7 @@
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
+#include "attract.h"
 #include "net_window.h"
 #include "sdl_ui.h"
 #include "settings.h"
@@ -197,6 +200,19 @@ int play(int argc, char** argv) {
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
+    // A side is played by the computer or by the script, not by both.
+    cellduel::bot::KeyEvents script_keys;
+    for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
+    for (int side = 0; side < 2; ++side)
+        if (options.side[side].kind == cellduel::bot::Seat::Kind::cpu &&
+            cellduel::bot::drives_side(script_keys, side)) {
+            std::fprintf(stderr,
+                         "cellduel: --p%d cpu: the script %s presses player %d's keys; a side "
+                         "is the computer's or the script's\n"
+                         "Try 'cellduel --help' for more information.\n",
+                         side + 1, options.script.c_str(), side + 1);
+            return 2;
+        }
     cellduel::Outputs planned;
     if (!planned.plan(options.trace, options.dump, {{"--script", options.script}})) return 2;
     outputs = &planned;
@@ -216,7 +232,8 @@ int play(int argc, char** argv) {
         config.virtual_clock = true;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::ScriptHost host(script);
+        cellduel::ScriptHost keyboard(script);
+        cellduel::ComputerHost host(keyboard, options.side);
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
@@ -242,12 +259,11 @@ int play(int argc, char** argv) {
         config.virtual_clock = false;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::WindowHost host(*window);
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
-            cellduel::run_game(*game, config, host, on_frame, console);
+            cellduel::run_window_game(*window, *game, config, options.side, on_frame, console);
             if (game->phase != cellduel::Phase::result) break;
             // The window shows the result, and stdout has it at once; Space
             // plays again, a new game from its title as a fresh run would

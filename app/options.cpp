@@ -150,6 +150,16 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                 error = "--scale takes a number 1..16, not '" + value + "'";
                 ok = false;
             }
+        } else if (name == "p1" || name == "p2") {
+            ok = take_value();
+            if (ok && !bot::parse_side(value, options.side[name[1] - '1'])) {
+                error = "--" + name + " takes cpu or cpu:LEVEL (LEVEL 1..5), not '" +
+                        value.substr(0, 40) + "'";
+                ok = false;
+            }
+        } else if (name.size() >= 2 && name[0] == 'p' && name[1] >= '0' && name[1] <= '9') {
+            error = "unknown option --" + name + " (the sides are --p1 and --p2)";
+            ok = false;
         } else {
             error = "unknown option --" + name;
             ok = false;
@@ -220,6 +230,9 @@ std::string usage_text() {
            "space)\n"
            "  --trace FILE       write one line of state per frame to FILE (default none)\n"
            "  --dump FILE.png    write the last frame to FILE.png (default none)\n"
+           "  --p1 cpu[:LEVEL]   the computer plays player 1 (green), LEVEL 1 easy .. 5 hardest,\n"
+           "                     default 3; both sides computers make a demo (default: a person)\n"
+           "  --p2 cpu[:LEVEL]   the computer plays player 2 (red)\n"
            "  --timedemo         run headless as fast as possible and report the frame rate\n"
            "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
            "                     player 1; put LIMIT before --host\n"

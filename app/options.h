@@ -1,6 +1,8 @@
 // The command line.
 #pragma once
 
+#include "seat.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@ struct Options {
     std::string config;        // --config FILE: the settings file instead of the default one
     bool calm = false;         // --calm: the players' colours at a steady brightness
     bool colour_blind = false; // --colour-blind: the players in blue and orange
+    bot::Seat side[2];         // --p1, --p2: a person (default) or the computer
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

@@ -442,7 +442,23 @@ done <<'EOF'
 --headless --trace=|option --trace needs a non-empty value
 --headless --dump=|option --dump needs a non-empty value
 --help=yes|option --help takes no value
+--headless --p2 cpu:9|--p2 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'cpu:9'
+--headless --p1 robot|--p1 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'robot'
+--headless --p3 cpu|unknown option --p3 (the sides are --p1 and --p2)
+--headless --p1|option --p1 needs a value
 EOF
+
+# A side that the script drives cannot be the computer's too; the other side can.
+printf 'at 3 down left\nat 5 up left\n' >"$work/left.script"
+run "${game[@]}" --data-dir "$data" --script "$work/left.script" --p1 cpu
+want_status 2
+want_game no
+want_stderr "cellduel: --p1 cpu: the script $work/left.script presses player 1's keys; a side is the computer's or the script's"$'\n'"$usage"
+finish "--p1 cpu with a script that drives player 1"
+run "${game[@]}" --data-dir "$data" --script "$work/left.script" --p2 cpu:1
+want_status 0
+want_game yes
+finish "--p2 cpu:1 with a script that drives player 1"
 
 echo "bad inputs: $passed passed, $failed failed, $skipped skipped"
 [[ $failed -eq 0 ]]

@@ -1,0 +1,26 @@
+// The window's game, with the computer: whoever the command line names plays,
+// and while the title waits untouched for a while, the computer plays itself
+// (an attract demo) until any key brings the title back.
+#pragma once
+
+#include "game.h"
+#include "runner.h"
+#include "seat.h"
+#include "window.h"
+
+#include <string>
+
+namespace cellduel {
+
+// Seconds the title waits untouched before the demo starts.
+inline constexpr int kAttractSeconds = 20;
+// The level the computer plays its demo at.
+inline constexpr int kAttractLevel = 3;
+
+// Plays `game` in `window` from start-up to the end, as run_game does, with
+// `sides` on the keyboard, and the attract demo at an untouched title (never
+// when the computer plays both sides: that game is a demo already).
+void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
+                     const bot::Seat sides[2], const FrameObserver& on_frame, std::string& console);
+
+} // namespace cellduel

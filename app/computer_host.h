@@ -1,0 +1,32 @@
+// The computer on the keyboard beside whoever else plays: a host that wraps the
+// runner's own (a script's, a window's) and, at the start of every frame of
+// play, adds the key bytes of each side the computer plays. With the computer
+// on both sides it also leaves the title by itself: a demo.
+#pragma once
+
+#include "controller.h"
+#include "game.h"
+#include "seat.h"
+
+#include <memory>
+#include <vector>
+
+namespace cellduel {
+
+class ComputerHost final : public Host {
+  public:
+    // `sides` says who plays each side.
+    ComputerHost(Host& inner, const bot::Seat sides[2]);
+    void hand_off(Game& game, HandOff point) override;
+    uint32_t read_clock(const Game& game) override { return inner_.read_clock(game); }
+    // True when the computer plays both sides.
+    bool demo() const { return sides_[0] && sides_[1]; }
+
+  private:
+    Host& inner_;
+    std::unique_ptr<bot::Controller> sides_[2];
+    std::vector<uint8_t> bytes_;
+    int title_polls_ = 0;
+};
+
+} // namespace cellduel
