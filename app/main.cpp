@@ -159,6 +159,7 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
         window_config.fullscreen = options.fullscreen;
         window_config.aspect = options.aspect;
         window_config.data_dir = options.data_dir;
+        window_config.ui = window_settings(options);
         std::string error;
         std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
         if (!window) {
