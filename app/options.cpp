@@ -197,6 +197,12 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             error = "--trace and --dump are for games on one machine (use --net-log)";
             return false;
         }
+        if (options.side[0].kind != bot::Seat::Kind::human ||
+            options.side[1].kind != bot::Seat::Kind::human) {
+            error = "--p1 and --p2 are for games on one machine: over the network each side "
+                    "plays its own keys";
+            return false;
+        }
         options.fps = 35;
     } else if (!options.net_log.empty() || options.test_flip_frame >= 0) {
         error = "--net-log and --test-flip-frame need --host or --join";

@@ -150,6 +150,9 @@ TEST(OptionsTest, BadNetworkCommandLines) {
         {{"--host", "--trace", "t"},
          "--trace and --dump are for games on one machine (use --net-log)"},
         {{"--net-log", "x"}, "--net-log and --test-flip-frame need --host or --join"},
+        {{"--host", "--p2", "cpu"},
+         "--p1 and --p2 are for games on one machine: over the network each side plays its own "
+         "keys"},
     };
     for (const Case& c : cases) {
         Options o;
