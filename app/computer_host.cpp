@@ -11,7 +11,8 @@ ComputerHost::ComputerHost(Host& inner, const bot::Seat sides[2]) : inner_(inner
 void ComputerHost::hand_off(Game& game, HandOff point) {
     if (point == HandOff::title_poll && demo()) {
         // A demo taps space itself: down at the first poll, up at the next.
-        if (title_polls_ < 2) deliver_key_byte(game, title_polls_ == 0 ? kSpace : kSpace | 0x80);
+        if (title_polls_ < 2)
+            deliver_observed(game, title_polls_ == 0 ? kSpace : kSpace | 0x80, observer_);
         ++title_polls_;
     }
     if (point != HandOff::frame_start || game.phase != Phase::play) {
@@ -24,7 +25,7 @@ void ComputerHost::hand_off(Game& game, HandOff point) {
     for (auto& side : sides_)
         if (side) side->next_frame(game, bytes_);
     inner_.hand_off(game, point);
-    for (uint8_t byte : bytes_) deliver_key_byte(game, byte);
+    for (uint8_t byte : bytes_) deliver_observed(game, byte, observer_);
 }
 
 } // namespace cellduel

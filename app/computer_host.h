@@ -6,6 +6,7 @@
 
 #include "controller.h"
 #include "game.h"
+#include "runner.h"
 #include "seat.h"
 
 #include <memory>
@@ -21,9 +22,13 @@ class ComputerHost final : public Host {
     uint32_t read_clock(const Game& game) override { return inner_.read_clock(game); }
     // True when the computer plays both sides.
     bool demo() const { return sides_[0] && sides_[1]; }
+    // Sees the computer's key bytes (a demo recorder); the inner host's own
+    // are the inner host's to show.
+    void observe(InputObserver* observer) { observer_ = observer; }
 
   private:
     Host& inner_;
+    InputObserver* observer_ = nullptr;
     std::unique_ptr<bot::Controller> sides_[2];
     std::vector<uint8_t> bytes_;
     int title_polls_ = 0;

@@ -19,6 +19,8 @@ struct Options {
     std::string trace;    // --trace FILE
     std::string dump;     // --dump FILE.png
     std::string data_dir; // --data-dir DIR
+    std::string record;   // --record FILE: the demo of this game
+    std::string play;     // --play FILE: a demo to play back (or, headless, to verify)
     int fps = 35;         // --fps N: 0 uncapped (window only), 1..1000
     bool fps_given = false;
     int scale = 0; // --scale N: 0 picks one to fit the desktop

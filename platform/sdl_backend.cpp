@@ -268,6 +268,12 @@ class SdlWindow final : public Window {
         if (window_ && shown_mode_ && converted_) render();
     }
 
+    void set_fps(int fps) override {
+        if (fps == config_.fps) return;
+        config_.fps = fps;
+        paced_ = false; // the next picture starts the count afresh
+    }
+
     void set_view(const GameView& view) override {
         const bool was_playing = view_.playing;
         view_ = view;
