@@ -3,9 +3,9 @@
 // is as long as its input (and two seconds at most at 12 frames a second:
 // about 36 frames). Every frame the players' records must be in the ranges the
 // status panel promises; at the end the saved state must restore to the same
-// game (for one input length in four). The start-up, the title (space tapped) and the preparation are the
-// same for every input, so they run once: each input starts from a copy of
-// the game as play begins, and a run costs little more than its frames.
+// game (for one input length in four). The start-up, the title (space tapped) and the preparation
+// are the same for every input, so they run once: each input starts from a copy of the game as play
+// begins, and a run costs little more than its frames.
 #include "data_files.h"
 #include "fuzz_input.h"
 #include "game.h"
