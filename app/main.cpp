@@ -1,15 +1,21 @@
 // cellduel: the executable. Reads the command line, picks the machine (a
 // window or headless), plays one game and writes what was asked for.
+#include "computer_host.h"
+#include "controller.h"
+#include "demo.h"
 #include "disk.h"
 #include "game.h"
 #include "machine.h"
+#include "modes.h"
 #include "net_play.h"
 #include "options.h"
 #include "outputs.h"
+#include "record.h"
 #include "runner.h"
 #include "script.h"
 #include "trace.h"
 #ifdef CELLDUEL_HAVE_WINDOW
+#include "attract.h"
 #include "net_window.h"
 #include "sdl_ui.h"
 #include "settings.h"
@@ -23,11 +29,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -99,6 +107,25 @@ bool read_script(const std::string& path, pc::Script& script, int& status) {
         return false;
     }
     return true;
+}
+
+// Whether two paths name one file however they are spelt (links followed,
+// hard links too); for files not yet there, the same name in the same directory.
+bool same_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    auto resolved = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+        char* real = ::realpath(dir.c_str(), nullptr);
+        std::string out = real ? std::string(real) : dir;
+        std::free(real);
+        return out + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+    };
+    return resolved(a) == resolved(b);
 }
 
 // The program's name as a command that works from here: as typed when it has
@@ -197,9 +224,36 @@ int play(int argc, char** argv) {
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
+    // A side is played by the computer or by the script, not by both.
+    cellduel::bot::KeyEvents script_keys;
+    for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
+    for (int side = 0; side < 2; ++side)
+        if (options.side[side].kind == cellduel::bot::Seat::Kind::cpu &&
+            cellduel::bot::drives_side(script_keys, side)) {
+            std::fprintf(stderr,
+                         "cellduel: --p%d cpu: the script %s presses player %d's keys; a side "
+                         "is the computer's or the script's\n"
+                         "Try 'cellduel --help' for more information.\n",
+                         side + 1, options.script.c_str(), side + 1);
+            return 2;
+        }
     cellduel::Outputs planned;
-    if (!planned.plan(options.trace, options.dump, {{"--script", options.script}})) return 2;
+    if (!planned.plan(options.trace, options.dump,
+                      {{"--script", options.script}, {"--play", options.play}}))
+        return 2;
     outputs = &planned;
+    // --record may name no other input or output.
+    for (const auto& [option, path] :
+         {std::pair<const char*, const std::string&>{"--play", options.play},
+          {"--script", options.script},
+          {"--trace", options.trace},
+          {"--dump", options.dump}})
+        if (same_file(options.record, path))
+            return fail(options.record, std::string("--record names the same file as ") + option,
+                        2);
+    // A demo to play is read and checked whole before anything is played.
+    cellduel::demo::Demo demo;
+    if (!options.play.empty() && !cellduel::load_demo(options.play, demo)) return 2;
 
     if (!options.net_verify.empty())
         return cellduel::verify_net_log(options.net_verify, read_pictures(options.data_dir));
@@ -210,18 +264,74 @@ int play(int argc, char** argv) {
     auto game = std::make_unique<cellduel::Game>();
     std::string console;
     double seconds = 0;
-    if (options.headless) {
+    if (options.headless && !options.play.empty()) {
+        const auto disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        planned.begin();
+        tracing = !options.trace.empty();
+        const cellduel::Run run = cellduel::check_demo(options, demo, disk, *game, on_frame);
+        seconds = run.seconds;
+        status = run.status;
+        std::printf("%s\n", run.verdict.c_str());
+    } else if (options.headless) {
         config.start_tick = script.start_tick;
         config.fps = script.fps.value_or(options.fps);
         config.virtual_clock = true;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::ScriptHost host(script);
+        cellduel::ScriptHost keyboard(script);
+        cellduel::ComputerHost host(keyboard, options.side);
+        cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+        const bool recording = !options.record.empty();
+        if (recording) {
+            keyboard.observe(&recorder);
+            host.observe(&recorder);
+        }
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
-        cellduel::run_game(*game, config, host, on_frame, console);
+        cellduel::run_game(
+            *game, config, host,
+            [&](const cellduel::Game& g) {
+                if (recording) recorder.frame(g);
+                on_frame(g);
+            },
+            console);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        recorder.finish(*game);
+        if (recording && !cellduel::demo::write_demo_file(options.record, recorder.demo(), error))
+            status = fail(options.record, error, 1);
+    } else if (!options.play.empty()) {
+#ifdef CELLDUEL_HAVE_WINDOW
+        pc::WindowConfig window_config;
+        window_config.fps = demo.fps;     // the demo's own pace
+        window_config.status_line = true; // the frame, the time and the speed
+        window_config.scale = options.scale;
+        window_config.fullscreen = options.fullscreen;
+        window_config.aspect = options.aspect;
+        window_config.data_dir = options.data_dir;
+        window_config.ui = window_settings(options);
+        std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
+        if (!window) {
+            std::fprintf(stderr,
+                         "cellduel: cannot open a window (%s).\n"
+                         "Run '%s --headless --play FILE' to check a demo without one.\n",
+                         error.c_str(), command_name(argv[0]).c_str());
+            return 1;
+        }
+        const auto disk = read_pictures(options.data_dir);
+        pc::catch_stop_signals();
+        planned.begin();
+        tracing = !options.trace.empty();
+        const cellduel::Run run =
+            cellduel::play_demo_window(options, demo, disk, *window, *game, on_frame);
+        seconds = run.seconds;
+        status = run.status;
+        console = run.console;
+#else
+        std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
+        return 1;
+#endif
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
         pc::WindowConfig window_config;
@@ -242,12 +352,26 @@ int play(int argc, char** argv) {
         config.virtual_clock = false;
         config.disk = read_pictures(options.data_dir);
         pc::catch_stop_signals();
-        cellduel::WindowHost host(*window);
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
-            cellduel::run_game(*game, config, host, on_frame, console);
+            // Every window game is kept as a demo (the computer's keys too).
+            std::unique_ptr<cellduel::demo::Recorder> recorder;
+            cellduel::run_window_game(
+                *window, *game, config, options.side,
+                [&]() -> cellduel::InputObserver* {
+                    recorder = std::make_unique<cellduel::demo::Recorder>(config, *config.disk,
+                                                                          CELLDUEL_VERSION);
+                    return recorder.get();
+                },
+                [&](const cellduel::Game& g) {
+                    recorder->frame(g);
+                    on_frame(g);
+                },
+                console);
+            recorder->finish(*game);
+            cellduel::keep_window_demo(options, *game, *recorder, status);
             if (game->phase != cellduel::Phase::result) break;
             // The window shows the result, and stdout has it at once; Space
             // plays again, a new game from its title as a fresh run would

@@ -78,7 +78,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         else if (name == "colour-blind" || name == "color-blind")
             ok = flag(options.colour_blind);
         else if (name == "script" || name == "trace" || name == "dump" || name == "data-dir" ||
-                 name == "config") {
+                 name == "config" || name == "record" || name == "play") {
             ok = take_value();
             if (ok && value.empty()) {
                 error = "option --" + name + " needs a non-empty value";
@@ -88,6 +88,8 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                 std::string& target = name == "script"   ? options.script
                                       : name == "trace"  ? options.trace
                                       : name == "dump"   ? options.dump
+                                      : name == "record" ? options.record
+                                      : name == "play"   ? options.play
                                       : name == "config" ? options.config
                                                          : options.data_dir;
                 target = value;
@@ -150,6 +152,16 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                 error = "--scale takes a number 1..16, not '" + value + "'";
                 ok = false;
             }
+        } else if (name == "p1" || name == "p2") {
+            ok = take_value();
+            if (ok && !bot::parse_side(value, options.side[name[1] - '1'])) {
+                error = "--" + name + " takes cpu or cpu:LEVEL (LEVEL 1..5), not '" +
+                        value.substr(0, 40) + "'";
+                ok = false;
+            }
+        } else if (name.size() >= 2 && name[0] == 'p' && name[1] >= '0' && name[1] <= '9') {
+            error = "unknown option --" + name + " (the sides are --p1 and --p2)";
+            ok = false;
         } else {
             error = "unknown option --" + name;
             ok = false;
@@ -166,11 +178,19 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         error = "--script needs --headless";
         return false;
     }
+    if (!options.script.empty() && !options.play.empty()) {
+        error = "--script and --play cannot go together (a demo holds its own keys)";
+        return false;
+    }
     if (options.host && !options.join.empty()) {
         error = "--host and --join exclude each other";
         return false;
     }
     if (options.network()) {
+        if (!options.play.empty() || !options.record.empty()) {
+            error = "--play and --record are for games on one machine (use --net-log)";
+            return false;
+        }
         if (options.timedemo) {
             error = "--timedemo cannot play over the network";
             return false;
@@ -220,7 +240,14 @@ std::string usage_text() {
            "space)\n"
            "  --trace FILE       write one line of state per frame to FILE (default none)\n"
            "  --dump FILE.png    write the last frame to FILE.png (default none)\n"
+           "  --p1 cpu[:LEVEL]   the computer plays player 1 (green), LEVEL 1 easy .. 5 hardest,\n"
+           "                     default 3; both sides computers make a demo (default: a person)\n"
+           "  --p2 cpu[:LEVEL]   the computer plays player 2 (red)\n"
            "  --timedemo         run headless as fast as possible and report the frame rate\n"
+           "  --record FILE      keep the demo of this game in FILE (window games are also\n"
+           "                     kept in ~/.local/share/cellduel/demos, the newest 100)\n"
+           "  --play FILE        play the demo FILE in the window; with --headless check it\n"
+           "                     frame by frame and say whether it plays the same\n"
            "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
            "                     player 1; put LIMIT before --host\n"
            "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640)\n"
@@ -238,9 +265,12 @@ std::string usage_text() {
            "  F5 colour-blind colours, F11 fullscreen, F12 screenshot\n"
            "  Gamepads: the first to press a button plays player 1, the next player 2\n"
            "  Network game: either key set moves your own player\n"
+           "Playing a demo: Space pause, . one frame, 1 2 3 4 5 speed 1x 2x 4x 8x flat out,\n"
+           "  Left/Right 5 s back/on, Home/End start/end, T take over, Esc stop\n"
            "\n"
            "Exit status: 0 after a game, 1 when the game cannot run (no display, no memory,\n"
-           "a failed write), 2 for a bad command line or script.\n";
+           "a failed write) or a checked demo diverges, 2 for a bad command line, script or\n"
+           "demo.\n";
 }
 
 } // namespace cellduel

@@ -1,6 +1,8 @@
 // The command line.
 #pragma once
 
+#include "seat.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ struct Options {
     std::string trace;    // --trace FILE
     std::string dump;     // --dump FILE.png
     std::string data_dir; // --data-dir DIR
+    std::string record;   // --record FILE: the demo of this game
+    std::string play;     // --play FILE: a demo to play back (or, headless, to verify)
     int fps = 35;         // --fps N: 0 uncapped (window only), 1..1000
     bool fps_given = false;
     int scale = 0; // --scale N: 0 picks one to fit the desktop
@@ -36,6 +40,7 @@ struct Options {
     std::string config;        // --config FILE: the settings file instead of the default one
     bool calm = false;         // --calm: the players' colours at a steady brightness
     bool colour_blind = false; // --colour-blind: the players in blue and orange
+    bot::Seat side[2];         // --p1, --p2: a person (default) or the computer
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

@@ -10,12 +10,26 @@
 
 namespace cellduel {
 
+// Sees every outside influence on a game as it enters, at its stamp: key
+// bytes, tick values read from a real clock, quits. A demo recorder is one.
+class InputObserver {
+  public:
+    virtual ~InputObserver() = default;
+    virtual void key(const Game& game, uint8_t byte) = 0;
+    virtual void tick(const Game& game, uint32_t value) = 0;
+    virtual void quit(const Game& game) = 0;
+};
+
+// deliver_key_byte and request_quit, shown to `observer` (may be null) first.
+void deliver_observed(Game& game, uint8_t byte, InputObserver* observer);
+void quit_observed(Game& game, InputObserver* observer);
+
 // Called after every frame of play (game.frame - 1 is the frame just played).
 using FrameObserver = std::function<void(const Game& game)>;
 
 // Plays `game` from start-up to the end on `host`, calling `on_frame` after
 // each frame of play, and appends what the game wrote in text mode (the
-// result) to `console`.
+// result) to `console`, taking it from the machine.
 void run_game(Game& game, const GameConfig& config, Host& host, const FrameObserver& on_frame,
               std::string& console);
 
@@ -28,8 +42,10 @@ class ScriptHost final : public Host {
     explicit ScriptHost(const pc::Script& script) : script_(&script) {}
     void hand_off(Game& game, HandOff point) override;
     uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
+    void observe(InputObserver* observer) { observer_ = observer; }
 
   private:
+    InputObserver* observer_ = nullptr;
     const pc::Script* script_;
     size_t next_title_ = 0;
     size_t next_event_ = 0;

@@ -32,6 +32,8 @@ constexpr std::array<KeyName, 14> kKeyNames{{{"left", kPlayerKeys[0].left},
                                              {"esc", kEscape},
                                              {"space", kSpace}}};
 
+} // namespace
+
 std::vector<std::string_view> split_words(std::string_view line) {
     std::vector<std::string_view> words;
     size_t i = 0;
@@ -52,6 +54,12 @@ std::string quoted(std::string_view word) {
     return out + "'";
 }
 
+const char* key_name(uint8_t code) {
+    for (const KeyName& key : kKeyNames)
+        if (key.code == code) return key.name.data();
+    return nullptr;
+}
+
 bool parse_key(std::string_view word, uint8_t& code, std::string& error) {
     for (const KeyName& key : kKeyNames)
         if (key.name == word) {
@@ -66,6 +74,8 @@ bool parse_key(std::string_view word, uint8_t& code, std::string& error) {
     code = static_cast<uint8_t>(value);
     return true;
 }
+
+namespace {
 
 // "down KEY", "up KEY" (and, when `raw_allowed`, "byte N") into one byte.
 bool parse_event(const std::vector<std::string_view>& words, size_t first, bool raw_allowed,

@@ -41,4 +41,14 @@ bool parse_script(std::string_view text, Script& script, int& line, std::string&
 // Reads a number: decimal or 0x hex, nothing else, at most `max`.
 bool parse_number(std::string_view text, uint64_t max, uint64_t& value);
 
+// The script's name of scan code `code` ("left", "esc", ...), or null.
+const char* key_name(uint8_t code);
+// A key as scripts write it, a name or a scan code 1..127; false (with
+// `error`) for anything else.
+bool parse_key(std::string_view word, uint8_t& code, std::string& error);
+// A word for an error message, quoted and shortened to printable characters.
+std::string quoted(std::string_view word);
+// The words of a line, split at spaces and tabs.
+std::vector<std::string_view> split_words(std::string_view line);
+
 } // namespace pc

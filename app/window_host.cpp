@@ -36,11 +36,17 @@ void WindowHost::hand_off(Game& game, HandOff point) {
     bytes_.clear();
     window_.sync(game.pc, sync_point(point), bytes_);
     for (uint8_t byte : bytes_) deliver(game, byte);
-    if ((window_.quit_requested() || pc::stop_signalled()) && !game.quit) request_quit(game);
+    if (window_.quit_requested() || pc::stop_signalled()) quit_observed(game, observer_);
 }
 
-uint32_t WindowHost::read_clock(const Game&) {
-    return window_.tick_count();
+void WindowHost::deliver(Game& game, uint8_t byte) {
+    deliver_observed(game, byte, observer_);
+}
+
+uint32_t WindowHost::read_clock(const Game& game) {
+    const uint32_t value = window_.tick_count() + clock_offset_;
+    if (observer_) observer_->tick(game, value);
+    return value;
 }
 
 } // namespace cellduel

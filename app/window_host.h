@@ -1,12 +1,15 @@
 // The window runner's host: at each hand-off the window shows the machine's
 // screen and hands back the key bytes that arrived, which are delivered
 // through the game's seam; the clock is the window's real one. A closed
-// window or a stop signal quits the game.
+// window or a stop signal quits the game. (P or Pause pauses inside the
+// window's sync, whose clock stands still meanwhile.)
 #pragma once
 
 #include "game.h"
+#include "runner.h"
 #include "window.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace cellduel {
@@ -17,13 +20,21 @@ class WindowHost : public Host {
     void hand_off(Game& game, HandOff point) override;
     uint32_t read_clock(const Game& game) override;
 
+    // Sees every input (a demo recorder).
+    void observe(InputObserver* observer) { observer_ = observer; }
+    // Ticks added to the window's clock (a game taken over from a demo goes
+    // on from the demo's time).
+    void set_clock_offset(uint32_t offset) { clock_offset_ = offset; }
+
   protected:
-    // Each byte as it is delivered (a recorder notes it here).
-    virtual void deliver(Game& game, uint8_t byte) { deliver_key_byte(game, byte); }
-    pc::Window& window_;
+    // One key byte from the window, through the seam (and shown to the observer).
+    virtual void deliver(Game& game, uint8_t byte);
 
   private:
+    pc::Window& window_;
+    InputObserver* observer_ = nullptr;
     std::vector<uint8_t> bytes_;
+    uint32_t clock_offset_ = 0;
 };
 
 } // namespace cellduel

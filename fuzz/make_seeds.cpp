@@ -104,6 +104,33 @@ void scripts() {
     put_text("fuzz_script", "title-without-space.script", "title down w\ntitle up w\n");
     put_text("fuzz_script", "missing-words.script", "at\nat 3\nat 3 down\nat 3 down w extra\n");
     put_text("fuzz_script", "control.script", std::string("at 0 down w\nat 1 \x01 up w\n"));
+    // Demos: a whole one of two frames on a real clock, and the same cut off.
+    const std::string demo = "cellduel-demo 1\n"
+                             "game-version 1.0.0\n"
+                             "picture vasktitl.pcx 309ba097\n"
+                             "picture vask2.pcx missing\n"
+                             "start-tick 0\n"
+                             "fps 35\n"
+                             "limit 60\n"
+                             "clock real\n"
+                             "title 0 tick 1234\n"
+                             "title 2 down space\n"
+                             "title 4 tick 1240\n"
+                             "at 0.0 up space\n"
+                             "at 0.1 tick 1241\n"
+                             "at 0.1 byte 224\n"
+                             "check 0 0123456789abcdef machine=00000001 screen=00000002 "
+                             "dac=00000003 fb=00000004 keys=00000005 players=00000006 "
+                             "tally=00000007 palette=00000008 random=00000009 main=0000000a\n"
+                             "at 1.0 quit\n"
+                             "at 1.1 tick 1242\n"
+                             "check 1 fedcba9876543210 machine=00000001 screen=00000002 "
+                             "dac=00000003 fb=00000004 keys=00000005 players=00000006 "
+                             "tally=00000007 palette=00000008 random=00000009 main=0000000a\n"
+                             "end 2 00000000ffffffff\n"
+                             "";
+    put_text("fuzz_script", "real-clock.demo", demo);
+    put_text("fuzz_script", "cut.demo", demo.substr(0, demo.find("at 1.0 quit")));
 }
 
 void command_lines() {

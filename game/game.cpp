@@ -135,6 +135,11 @@ int winner(const Game& game) {
     return w;
 }
 
+Stamp stamp_of(const Game& game) {
+    if (game.phase == Phase::title) return {true, 0, game.hand_off};
+    return {false, game.frame, game.hand_off};
+}
+
 void deliver_key_byte(Game& game, uint8_t byte) {
     pc::raise_keyboard_interrupt(game.pc, byte, &game.keyboard);
 }

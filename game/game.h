@@ -15,6 +15,7 @@
 #include "tools.h"
 #include "video.h"
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -53,6 +54,24 @@ struct Game : Video {
 // present (the title's, the preparation's, each frame's and each of a
 // detonation's eight), and each poll of the title wait.
 enum class HandOff : uint8_t { frame_start, present_begin, present_end, title_poll };
+
+// Where in a game a hand-off (or a clock read) happens: during play the
+// frame and the hand-offs done so far in it; at the title the hand-offs done
+// since start-up. A recorder writes it beside each key byte; playback
+// delivers the byte at the same stamp, so the game is the same.
+struct Stamp {
+    bool title = true;
+    uint64_t frame = 0;
+    uint32_t hand_off = 0;
+    friend auto operator<=>(const Stamp& a, const Stamp& b) {
+        if (a.title != b.title)
+            return a.title ? std::strong_ordering::less : std::strong_ordering::greater;
+        if (a.frame != b.frame) return a.frame <=> b.frame;
+        return a.hand_off <=> b.hand_off;
+    }
+    friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+Stamp stamp_of(const Game& game);
 
 // What a game hands control to. A runner implements it.
 class Host {
@@ -111,6 +130,30 @@ int winner(const Game& game);
 // A 64-bit hash of the whole state, the same for equal states on every
 // machine (no pointers, no padding; the disk is not hashed).
 uint64_t state_hash(const Game& game);
+// The same by parts, so that a difference can be named: the machine's ports,
+// vectors, cursor, text and clock; screen memory; the DAC; the frame buffer
+// (and palette buffer); the key table; players and walker; tallies; the game
+// palette; the random generator; main's own values.
+enum class StatePart : uint8_t {
+    machine,
+    screen,
+    dac,
+    fb,
+    keys,
+    players,
+    tally,
+    palette,
+    random,
+    main
+};
+inline constexpr size_t kStateParts = 10;
+struct StateHashes {
+    uint64_t part[kStateParts];
+    uint64_t whole() const; // state_hash
+};
+StateHashes state_hashes(const Game& game);
+// "machine", "screen", ... by StatePart index.
+const char* state_part_name(size_t part);
 // The whole state as bytes (everything but the disk and the sprite table).
 std::vector<uint8_t> save_state(const Game& game);
 // Restores a save_state; refuses truncated, corrupt or foreign bytes (false,

@@ -5,12 +5,18 @@
 // pointers in a saved game); the disk and the sprite table stay out.
 #include "game.h"
 
+#include "arena_rows.h"
+
 #include <bit>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace cellduel {
 namespace {
@@ -32,14 +38,18 @@ uint8_t code_of(pc::InterruptHandler handler) {
 
 template <typename G, typename V> void visit_machine(G& game, V& v) {
     auto& m = game.pc;
+    v.section(StatePart::machine);
     v.value(m.video_mode);
+    v.section(StatePart::screen);
     v.bytes(m.screen, sizeof m.screen);
+    v.section(StatePart::dac);
     v.bytes(m.dac, sizeof m.dac);
     v.value(m.pixel_mask);
     v.value(m.write_index);
     v.value(m.write_component);
     v.value(m.read_index);
     v.value(m.read_component);
+    v.section(StatePart::machine);
     v.value(m.keyboard_latch);
     v.value(m.keyboard_control);
     v.value(m.end_of_interrupts);
@@ -56,11 +66,14 @@ template <typename G, typename V> void visit_machine(G& game, V& v) {
 
 template <typename G, typename V> void visit_state(G& game, V& v) {
     visit_machine(game, v);
+    v.section(StatePart::fb);
     v.bytes(game.frame_buffer, sizeof game.frame_buffer);
     v.flag(game.created);
     v.bytes(game.palette_buffer, sizeof game.palette_buffer);
+    v.section(StatePart::keys);
     v.bytes(game.keyboard.key_down, sizeof game.keyboard.key_down);
     v.vector(game.keyboard.saved_keyboard_vector);
+    v.section(StatePart::players);
     for (auto& p : game.players) {
         v.value(p.x);
         v.value(p.y);
@@ -72,9 +85,13 @@ template <typename G, typename V> void visit_state(G& game, V& v) {
     v.value(game.walker.x);
     v.value(game.walker.y);
     v.value(game.walker.colour);
+    v.section(StatePart::tally);
     for (auto& count : game.tally) v.value(count);
+    v.section(StatePart::palette);
     v.bytes(game.game_palette, sizeof game.game_palette);
+    v.section(StatePart::random);
     v.value(game.random.next);
+    v.section(StatePart::main);
     v.phase(game.phase);
     v.value(game.time_limit);
     v.value(game.start_tick);
@@ -108,6 +125,7 @@ class Writer {
         value(static_cast<uint32_t>(text.size()));
         bytes(text.data(), text.size());
     }
+    void section(StatePart) {}
 };
 
 class Reader {
@@ -158,6 +176,8 @@ class Reader {
         pos_ += size;
     }
 
+    void section(StatePart) {}
+
   private:
     bool take(size_t n) {
         if (!ok || n > size_ - pos_) {
@@ -189,43 +209,98 @@ inline uint64_t load64(const uint8_t* p) {
     return word;
 }
 
-class Hasher {
+// One part's hash.
+class Lanes {
   public:
+    static constexpr uint64_t kKeys[4] = {0xBE4BA423396CFEB8ull, 0x1CAD21F72C81017Cull,
+                                          0xDB979083E96DD4DEull, 0x1F67B3B7A4A44072ull};
     uint64_t lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    template <typename T> void value(const T& value) { mix(as_unsigned(value) + sizeof(T)); }
-    void bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        mix(size);
-        for (; size >= 32; p += 32, size -= 32) {
-            lanes[0] = hash_round(lanes[0], load64(p));
-            lanes[1] = hash_round(lanes[1], load64(p + 8));
-            lanes[2] = hash_round(lanes[2], load64(p + 16));
-            lanes[3] = hash_round(lanes[3], load64(p + 24));
-        }
-        for (; size >= 8; p += 8, size -= 8) mix(load64(p));
-        uint64_t tail = 0;
-        for (size_t i = 0; i < size; ++i) tail |= uint64_t{p[i]} << (8 * i);
-        if (size) mix(tail);
+    uint64_t blocks = 0;
+    void mix(uint64_t word) {
+        lanes[0] = hash_round(lanes[0], word);
+        std::swap(lanes[0], lanes[3]); // spread scalars over the lanes
     }
-    void flag(bool f) { mix(f ? 1 : 2); }
-    void vector(pc::InterruptHandler handler) { mix(0x100 + code_of(handler)); }
-    void phase(Phase phase) { mix(0x200 + static_cast<uint64_t>(phase)); }
-    void text(const std::string& text) { bytes(text.data(), text.size()); }
+    // A 32-byte block: each word, keyed by its lane and the block's number,
+    // adds the product of its halves and itself (one multiply a word, in the
+    // manner of xxHash's third version), so equal words in other places count
+    // differently.
+    void block(const uint8_t* p) {
+        const uint64_t salt = blocks++ * kPrime1;
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t word = load64(p + 8 * i);
+            const uint64_t keyed = word ^ (kKeys[i] + salt);
+            lanes[i] += (keyed & 0xFFFFFFFFu) * (keyed >> 32) + word;
+        }
+    }
+    // `count` blocks; the same sums as block() `count` times.
+    void blocks_of(const uint8_t* p, size_t count) {
+#if defined(__x86_64__)
+        if (arena_rows::vector_rows()) {
+            blocks_avx2(p, count);
+            return;
+        }
+#endif
+        for (; count > 0; --count, p += 32) block(p);
+    }
+#if defined(__x86_64__)
+    [[gnu::target("avx2")]] void blocks_avx2(const uint8_t* p, size_t count) {
+        __m256i acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+        const __m256i keys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys));
+        __m256i salt = _mm256_set1_epi64x(static_cast<long long>(blocks * kPrime1));
+        const __m256i step = _mm256_set1_epi64x(static_cast<long long>(kPrime1));
+        for (size_t i = 0; i < count; ++i, p += 32) {
+            const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i keyed = _mm256_xor_si256(word, _mm256_add_epi64(keys, salt));
+            const __m256i product = _mm256_mul_epu32(keyed, _mm256_srli_epi64(keyed, 32));
+            acc = _mm256_add_epi64(acc, _mm256_add_epi64(product, word));
+            salt = _mm256_add_epi64(salt, step);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), acc);
+        blocks += count;
+    }
+#endif
     uint64_t digest() const {
-        uint64_t h =
-            rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+        uint64_t h = blocks + rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) +
+                     rotl(lanes[3], 18);
         for (uint64_t lane : lanes) h = (h ^ hash_round(0, lane)) * kPrime1 + kPrime2;
         h ^= h >> 33;
         h *= kPrime2;
         h ^= h >> 29;
         return h;
     }
+};
+
+// Hashes each part of the state on its own lanes.
+class Hasher {
+  public:
+    template <typename T> void value(const T& value) { part().mix(as_unsigned(value) + sizeof(T)); }
+    void bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const uint8_t*>(data);
+        Lanes& lanes = part();
+        lanes.mix(size);
+        lanes.blocks_of(p, size / 32);
+        p += size / 32 * 32;
+        size %= 32;
+        for (; size >= 8; p += 8, size -= 8) lanes.mix(load64(p));
+        uint64_t tail = 0;
+        for (size_t i = 0; i < size; ++i) tail |= uint64_t{p[i]} << (8 * i);
+        if (size) lanes.mix(tail);
+    }
+    void flag(bool f) { part().mix(f ? 1 : 2); }
+    void vector(pc::InterruptHandler handler) { part().mix(0x100 + code_of(handler)); }
+    void phase(Phase phase) { part().mix(0x200 + static_cast<uint64_t>(phase)); }
+    void text(const std::string& text) { bytes(text.data(), text.size()); }
+    void section(StatePart part) { current_ = static_cast<size_t>(part); }
+    StateHashes digests() const {
+        StateHashes hashes;
+        for (size_t i = 0; i < kStateParts; ++i) hashes.part[i] = parts_[i].digest();
+        return hashes;
+    }
 
   private:
-    void mix(uint64_t word) {
-        lanes[0] = hash_round(lanes[0], word);
-        std::swap(lanes[0], lanes[3]); // spread scalars over the lanes
-    }
+    Lanes& part() { return parts_[current_]; }
+    Lanes parts_[kStateParts];
+    size_t current_ = 0;
 };
 
 // What restore_state accepts beyond the bytes' form: every value that the
@@ -250,10 +325,26 @@ bool plausible(const Game& g) {
 
 } // namespace
 
-uint64_t state_hash(const Game& game) {
+StateHashes state_hashes(const Game& game) {
     Hasher hasher;
     visit_state(game, hasher);
-    return hasher.digest();
+    return hasher.digests();
+}
+
+uint64_t StateHashes::whole() const {
+    Lanes lanes;
+    for (uint64_t h : part) lanes.mix(h);
+    return lanes.digest();
+}
+
+uint64_t state_hash(const Game& game) {
+    return state_hashes(game).whole();
+}
+
+const char* state_part_name(size_t part) {
+    static constexpr const char* kNames[kStateParts] = {
+        "machine", "screen", "dac", "fb", "keys", "players", "tally", "palette", "random", "main"};
+    return part < kStateParts ? kNames[part] : "?";
 }
 
 std::vector<uint8_t> save_state(const Game& game) {

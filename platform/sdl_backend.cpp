@@ -268,6 +268,12 @@ class SdlWindow final : public Window {
         if (window_ && shown_mode_ && converted_) render();
     }
 
+    void set_fps(int fps) override {
+        if (fps == config_.fps) return;
+        config_.fps = fps;
+        paced_ = false; // the next picture starts the count afresh
+    }
+
     void set_view(const GameView& view) override {
         const bool was_playing = view_.playing;
         view_ = view;
@@ -299,6 +305,11 @@ class SdlWindow final : public Window {
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_->focus_lost();
                 show_rgb(text); // resized, exposed: drawn again
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+                ui_->handle(event, false, false); // pads come and go here too
+                ui_->take(false);
                 break;
             case SDL_KEYDOWN:
                 if (event.key.repeat) break;

@@ -273,6 +273,13 @@ bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
         auto pad = pads_.find(event.cbutton.which);
         if (pad == pads_.end()) return true;
         const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
+        // Start pauses, as P does, unless it steps or uses.
+        const auto start = PadButton::start;
+        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START &&
+            options_.settings.pad_step != start && options_.settings.pad_use != start) {
+            if (down && playing) paused_ = !paused_;
+            return true;
+        }
         const int player =
             down ? players_.pressed(event.cbutton.which) : players_.player_of(event.cbutton.which);
         if (event.cbutton.button < cellduel::window::kPadButtonCount)
@@ -293,6 +300,9 @@ bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
 }
 
 void WindowUi::focus_lost() {
+    // Pads as well: the window gets no pad events without the focus, so a
+    // button let go meanwhile would stay held.
+    for (auto& [id, pad] : pads_) pad->controls.release(mapper_, players_.player_of(id));
     mapper_.release_all();
 }
 

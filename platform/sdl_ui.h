@@ -40,7 +40,7 @@ class WindowUi {
     // Returns false for the events the window itself deals with.
     // `at_title`: the title waits (F1 opens the key test only there).
     bool handle(const SDL_Event& event, bool at_title, bool playing);
-    // The window lost the keyboard: everything held is let go.
+    // The window lost the keyboard (or a game ended): every key and pad is let go.
     void focus_lost();
 
     // The keyboard bytes for the hand-off that comes now (see InputMapper).

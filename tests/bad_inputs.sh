@@ -422,6 +422,76 @@ for row in \
 done
 rm -f big.script
 
+# --- Demos (--play FILE) -----------------------------------------------------------
+# A demo of a short game, and every way one can be bad: "FILE:LINE: what is
+# wrong" (or the file and the reason), status 2, before anything is played or
+# checked, in the window as headless. A good one checks; another game and
+# other pictures are named; --record and --trace never replace the demo played.
+"${game[@]}" --data-dir "$data" --record good.demo >/dev/null 2>&1
+lines=$(wc -l <good.demo)
+head -n $((lines - 1)) good.demo >cut.demo
+head -c $(($(stat -c %s good.demo) / 2)) good.demo >cut-mid.demo
+sed 's/^cellduel-demo 1$/cellduel-demo 2/' good.demo >newer.demo
+sed 's/^check 3 [0-9a-f]*/check 3 zz/' good.demo >corrupt.demo
+printf 'at 0 down w\n' >foreign.demo
+mkdir demo-dir
+check_line=$(grep -n '^check 3 ' good.demo | cut -d: -f1)
+for row in \
+  "cut.demo|$((lines - 1))|the demo stops before its 'end' line (cut off?)" \
+  "newer.demo|2|demo format 2 is newer than this cellduel reads (1)" \
+  "corrupt.demo|$check_line|bad state hash 'zz'" \
+  "foreign.demo|1|not a cellduel demo (its first line is not 'cellduel-demo N')" \
+  "missing.demo||No such file or directory" \
+  "demo-dir||Is a directory"; do
+  IFS='|' read -r path line message <<<"$row"
+  for mode in headless window; do
+    extra=(--headless)
+    [[ $mode == window ]] && extra=()
+    rm -f demo.trace
+    run env -u DISPLAY -u WAYLAND_DISPLAY "$bin" --data-dir "$data" "${extra[@]}" --play "$path" \
+      --trace demo.trace
+    want_status 2
+    want_game no
+    if [[ -n $line ]]; then
+      want_stderr "$path:$line: $message"
+    else
+      want_stderr "cellduel: $path: $message"
+    fi
+    want "nothing checked or written" bash -c "! grep -q '^demo ' '$work/out' && test ! -e demo.trace"
+    finish "demo $path ($mode)"
+  done
+done
+# Cut in the middle of a line: refused with the line, whatever it says there.
+run "$bin" --headless --data-dir "$data" --play cut-mid.demo
+want_status 2
+want_stderr_like "cut-mid\.demo:[0-9]+: [[:print:]]+"
+finish "demo cut in the middle of a line"
+
+grep -v '^at 0\.0 up space$' good.demo >other.demo
+mkdir other-pics && cp "$data"/*.pcx other-pics/ &&
+  printf '\001' | dd of=other-pics/vask2.pcx bs=1 seek=9000 conv=notrunc 2>/dev/null
+cp good.demo kept.demo
+while IFS='|' read -r name args code out_line err_line; do
+  [[ -z $name ]] && continue
+  read -r -a words <<<"${args//DATA/$data}"
+  run "$bin" --headless "${words[@]}"
+  want_status "$code"
+  want_stderr "$err_line"
+  [[ -n $out_line ]] && want "the verdict" grep -Eqx "$out_line" "$work/out"
+  want "the demo played is left alone" cmp -s good.demo kept.demo
+  finish "demo: $name"
+done <<'EOF'
+a good demo checks|--data-dir DATA --play good.demo|0|demo good\.demo: [0-9]+ frames identical|
+another game|--data-dir DATA --play other.demo|1|demo other\.demo: diverges at frame 0 \(machine\)|
+other pictures|--data-dir other-pics --play good.demo|1|demo good\.demo: diverges at frame 0 \(screen\)|cellduel: good.demo: made with another vask2.pcx than this one
+record over the demo played|--data-dir DATA --play good.demo --record ./good.demo|2||cellduel: ./good.demo: --record names the same file as --play
+trace over the demo played|--data-dir DATA --play good.demo --trace good.demo|2||cellduel: good.demo: --trace names the same file as --play
+EOF
+"${game[@]}" --data-dir "$data" --record again.demo >/dev/null 2>&1
+want "the same scripted game gives the same demo" cmp -s good.demo again.demo
+finish "demos: the same game, the same demo"
+rm -rf demo-dir other-pics
+
 # --- The rest of the command line ------------------------------------------------
 usage="Try 'cellduel --help' for more information."
 while IFS='|' read -r args message; do
@@ -446,7 +516,23 @@ done <<'EOF'
 --headless --trace=|option --trace needs a non-empty value
 --headless --dump=|option --dump needs a non-empty value
 --help=yes|option --help takes no value
+--headless --p2 cpu:9|--p2 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'cpu:9'
+--headless --p1 robot|--p1 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'robot'
+--headless --p3 cpu|unknown option --p3 (the sides are --p1 and --p2)
+--headless --p1|option --p1 needs a value
 EOF
+
+# A side that the script drives cannot be the computer's too; the other side can.
+printf 'at 3 down left\nat 5 up left\n' >"$work/left.script"
+run "${game[@]}" --data-dir "$data" --script "$work/left.script" --p1 cpu
+want_status 2
+want_game no
+want_stderr "cellduel: --p1 cpu: the script $work/left.script presses player 1's keys; a side is the computer's or the script's"$'\n'"$usage"
+finish "--p1 cpu with a script that drives player 1"
+run "${game[@]}" --data-dir "$data" --script "$work/left.script" --p2 cpu:1
+want_status 0
+want_game yes
+finish "--p2 cpu:1 with a script that drives player 1"
 
 echo "bad inputs: $passed passed, $failed failed, $skipped skipped"
 [[ $failed -eq 0 ]]

@@ -75,6 +75,19 @@ TEST_F(SdlUiTest, PadsClaimPlayersInTheOrderTheyPressAndComeBackToTheirOwn) {
     EXPECT_EQ(pump(), (Bytes{77 | 0x80, 28 | 0x80}));
     SDL_Joystick* back = attach();
     EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), Bytes{80});
+
+    // Losing the focus lets go of what a pad holds; pressed again, it acts again.
+    ui_.focus_lost();
+    EXPECT_EQ(ui_.take(false), (Bytes{17 | 0x80, 80 | 0x80})); // both pads
+    button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+    EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), Bytes{80});
+
+    // Start pauses the game and goes on with it; it sends nothing.
+    EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_START, true), Bytes{});
+    EXPECT_TRUE(ui_.paused());
+    button(back, SDL_CONTROLLER_BUTTON_START, false);
+    button(back, SDL_CONTROLLER_BUTTON_START, true);
+    EXPECT_FALSE(ui_.paused());
 }
 
 } // namespace

@@ -76,6 +76,9 @@ TEST(SettingsTest, WhatCannotBeUsedIsNamedAndSkipped) {
         {"[player1]\nleft = Left\nthis line is no setting\n",
          "f.ini:3: neither [section], name = value nor a comment"},
         {"[player1]\nuse =\n", "f.ini: [player1] use has no key"},
+        {"[player2]\nuse = Escape, B\n",
+         "f.ini: [player2] use: Escape ends the game and serves no player"},
+        {"[player2]\nstep = space\n", "Space leaves the title and serves no player"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> warnings;

@@ -32,8 +32,11 @@ data=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 xvfb_pid="" game_pid="" wid="" run="" status=""
-# The window's settings go to a directory of the test's own, never the user's.
+# The window's settings go to a directory of the test's own, never the user's,
+# and so do the demos of window games.
 export XDG_CONFIG_HOME="$work/config"
+export XDG_DATA_HOME=$work/xdg
+demos=$XDG_DATA_HOME/cellduel/demos
 
 cleanup() {
     [[ -n "$game_pid" ]] && kill "$game_pid" 2>/dev/null
@@ -78,7 +81,7 @@ start_xvfb() {
 
 window_of_game() {
     kill -0 "$game_pid" 2>/dev/null || return 1
-    wid=$(xdotool search --pid "$game_pid" --name '^cellduel$' 2>/dev/null | head -n 1)
+    wid=$(xdotool search --pid "$game_pid" --name '^cellduel( |$)' 2>/dev/null | head -n 1)
     [[ -n "$wid" ]] && xwin window-size "$wid" >/dev/null 2>&1
 }
 
@@ -325,6 +328,200 @@ await_exit 10
 result_lines_ok || fail "closed during play, the result lines are wrong: $(cat "$run/out")"
 pass "closing the window during play prints the result, status 0"
 
+# --- The player's settings: a remapped key, one step per press, pause, calm --
+cfg="$work/remapped.ini"
+printf '[player1]\nleft = J\nright = L\n[display]\ncursor_rings = no\ntallies = no\n' >"$cfg"
+start_game 60 --calm --config "$cfg"
+press space
+arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
+[[ -s "$cfg" ]] && ! grep -q '^cellduel: ' <(grep -v '^cellduel: saved ' "$run/err") ||
+    fail "the settings file drew complaints"
+
+# Player 1's right and left are now L and J: holding one moves the marker; the
+# grey arrow that was the key does nothing.
+choose_direction "$arena"
+arrow=$key
+[[ $key == Right ]] && key=l || key=j
+hold "$key"
+shot=$(await_screenshot moved) || {
+    release "$key"
+    fail "holding the remapped key $key did not move player 1's marker from $marker_x,$marker_y"
+}
+release "$key"
+pass "a remapped key ($key) moves player 1's marker from $marker_x,$marker_y to $(marker_of "$shot" 106)"
+sleep 0.2
+before=$(screenshot) || exit 1
+hold "$arrow"
+sleep 0.5
+release "$arrow"
+sleep 0.2
+after=$(screenshot) || exit 1
+[[ $(marker_of "$before" 106) == "$(marker_of "$after" 106)" ]] ||
+    fail "the arrow key $arrow still moves player 1 after it was remapped"
+pass "the arrow key it replaced ($arrow) no longer moves player 1"
+
+# One step per press: each press of S, held for half a second (some 17 frames),
+# steps player 2's tool once, so four presses bring the first tool back.
+label_2=136,16,279,23
+labels=("$(screenshot)") || exit 1
+for i in 1 2 3 4; do
+    hold s
+    sleep 0.5
+    release s
+    sleep 0.3
+    labels+=("$(screenshot)") || exit 1
+done
+for i in 1 2 3; do
+    for ((j = 0; j < i; ++j)); do
+        ! xwin same "${labels[$i]}" "${labels[$j]}" "$label_2" >/dev/null ||
+            fail "press $i of S shows the label of press $j: not one step per press"
+    done
+done
+xwin same "${labels[4]}" "${labels[0]}" "$label_2" >/dev/null ||
+    fail "four presses of S did not bring player 2's first tool back"
+pass "one step per press: four long presses of S step player 2's tool round once"
+
+# Calm colours: the screenshots keep the game's pulsing DAC (colour 1's green
+# differs from frame to frame), the window shows colour 1 steady.
+green_of_1() { xwin png "$1" 0,0 >/dev/null && python3 -c '
+import sys; sys.path.insert(0, sys.argv[2]); import xwin
+print(xwin.read_png(sys.argv[1])[3][1][1])' "$1" "$here/window"; }
+first=$(screenshot) || exit 1
+for ((i = 0; i < 5; ++i)); do
+    sleep 0.2
+    second=$(screenshot) || exit 1
+    [[ $(green_of_1 "$first") != $(green_of_1 "$second") ]] && break
+done
+[[ $(green_of_1 "$first") != $(green_of_1 "$second") ]] ||
+    fail "colour 1 of the screenshots does not pulse with --calm: the machine's DAC changed"
+pass "with --calm the screenshots keep the game's pulsing colour 1 ($(green_of_1 "$first"), $(green_of_1 "$second"))"
+
+# Player 1 goes to the arena's top-left corner (J and Up, some 2 s: away from
+# where "Paused" shows), drops its three trails (Enter held), and the game is
+# paused (P) while it is held, before the generations wear the trails away.
+hold j
+hold Up
+sleep 2.4
+release Up
+release j
+hold Return
+sleep 0.06
+press p
+release Return
+sleep 0.5
+paused=$(screenshot) || exit 1
+sleep 2.5
+still=$(screenshot) || exit 1
+xwin same "$paused" "$still" >/dev/null ||
+    fail "the screen changed while paused: $(xwin same "$paused" "$still")"
+time_box=0,24,79,31
+pass "pause: for 2.5 s nothing moves and the time stands at the same second"
+(($(xwin differ "$still" "$wid") > 100)) || fail "the window does not show \"Paused\""
+pass "pause: the window shows \"Paused\" over the picture"
+
+# A cell of player 1 (in the arena or just outside it, where trails land too)
+# away from the "Paused" box: the window shows it in the
+# calm colour (0, 47, 5 of the DAC), whatever the screenshot's palette says.
+cells=$(xwin find "$still" 1 84,24,235,175)
+cell=$(awk -F, '$1 < 104 || $1 > 215 || $2 < 80 || $2 > 121' <<<"$cells" | head -n 1)
+[[ -n "$cell" ]] || fail "no cell of player 1 in the arena to look at"
+shown=$(xwin picture "$wid" "$cell")
+[[ ${shown#* } == "0 190 20" ]] || fail "a cell of player 1 shows as $shown, not the calm (0 190 20)"
+pass "calm: a cell of player 1 at $cell shows steady (0, 190, 20) in the window"
+
+press p
+sleep 1.5
+going=$(screenshot) || exit 1
+! xwin same "$still" "$going" "$time_box" >/dev/null || fail "the time did not go on after the pause"
+pass "P again: the game and its time go on"
+xwin close "$wid"
+await_exit 10
+[[ $status -eq 0 ]] || fail "the game ended with status $status"
+
+# --- --aspect: every game row becomes the same whole number of window rows ---
+start_game 60 --aspect
+title=$(await_screenshot title_shown) || fail "--aspect: no title"
+result=$(xwin compare "$title" "$wid" --aspect) || fail "--aspect: $result"
+[[ $result =~ ^scale\ ([0-9]+)\ x\ ([0-9]+)\ same$ ]] || fail "--aspect shows square pixels: $result"
+pass "--aspect: each game pixel is ${BASH_REMATCH[1]} x ${BASH_REMATCH[2]} window pixels, every row alike"
+xwin close "$wid"
+await_exit 10
+
+# --- P pauses live play, and the game's clock stops meanwhile ---------------
+# A game of 4 seconds paused for 5: still running after them; on again, it
+# ends by itself and its demo shows no frame that took the pause's ticks.
+start_game 4 --record "$work/paused.demo"
+press space
+await_screenshot background_shown >/dev/null || fail "the arena background never appeared"
+press p
+sleep 5
+kill -0 "$game_pid" 2>/dev/null || fail "a 4-second game paused for 5 seconds has ended"
+grep -q '^at [0-9]*\.[0-9]* ' "$work/paused.demo" 2>/dev/null && fail "the demo was written before the end"
+press p
+tries=300 poll result_shown || fail "the paused game never showed its result"
+press Escape
+await_exit 20
+[[ $status -eq 0 ]] || fail "the paused game ended with status $status"
+longest=$(awk '$1 == "at" && $3 == "tick" { split($2, s, "."); if (s[2] == 1) {
+    if (seen && $4 - last > n) n = $4 - last; last = $4; seen = 1 } } END { print n + 0 }' "$work/paused.demo")
+((longest < 60)) || fail "a frame took $longest ticks: the clock ran on while paused"
+pass "P pauses live play with the game's clock stopped (longest frame $longest ticks)"
+
+# --- Demos: a game with an explosion, recorded; headless playback agrees -----
+# Both players hold their use and step keys: every frame a new tool, so trails,
+# mines and poison fall on one another and mines go off. Each explosion shows
+# its eight discs, one paced picture each, so the frame that has one takes a
+# quarter of a second or more: its tick values, in the demo, tell it.
+# (Tools step once a frame while the key is held, as the original had it.)
+held="$work/held.ini"
+printf '[input]\nstep = held\n' >"$held"
+start_game 4 --config "$held" --record "$work/duel.demo" --trace "$work/live.trace"
+press space
+await_screenshot background_shown >/dev/null || fail "the arena background never appeared"
+for key in Return slash Control_L s; do hold "$key"; done
+sleep 1.5
+for key in Return slash Control_L s; do release "$key"; done
+press Right Right d
+tries=300 poll result_shown || fail "the recorded game never showed its result"
+press Escape
+await_exit 30
+[[ $status -eq 0 ]] || fail "the recorded game ended with status $status"
+[[ -s "$work/duel.demo" ]] || fail "--record wrote no demo"
+kept=$(find "$demos" -name '*.demo' | wc -l)
+((kept >= 1)) || fail "the window game was not kept in $demos"
+cmp -s <(grep -v '^#' "$work/duel.demo") <(grep -v '^#' "$(ls -t "$demos"/*.demo | head -n 1)") ||
+    fail "the kept demo differs from the --record one"
+explosions=$(awk '$1 == "at" && $3 == "tick" { split($2, s, "."); if (s[2] == 1) {
+    if (seen && $4 - last >= 4) n++; last = $4; seen = 1 } } END { print n + 0 }' "$work/duel.demo")
+((explosions >= 1)) || fail "no explosion in the recorded game (no frame took 4 ticks)"
+"$bin" --headless --play "$work/duel.demo" --data-dir "$data" --trace "$work/played.trace" \
+    >"$work/check.out" 2>"$work/check.err" || fail "headless playback: $(cat "$work/check.out" "$work/check.err")"
+grep -Eq '^demo .*duel.demo: [0-9]+ frames identical$' "$work/check.out" ||
+    fail "headless playback said: $(cat "$work/check.out")"
+cmp -s "$work/live.trace" "$work/played.trace" || fail "the playback trace differs from the game's"
+pass "a recorded game ($(wc -l <"$work/live.trace") frames, $explosions frames with explosions) plays back headless to the same trace"
+
+# --- Watching a demo: pause, seek, speed; then take over --------------------
+# The demo of the game above in the window: to the end, back to the start,
+# 8x, paused, three single frames; then T takes over there and Escape ends
+# the game. The new demo starts as a copy of the old one and checks.
+before=$(find "$demos" -name '*.demo' | wc -l)
+start_game --config "$held" --play "$work/duel.demo"
+press End Home 4 space period period period
+sleep 0.3
+press t
+sleep 0.5
+press Escape
+await_exit 20
+[[ $status -eq 0 ]] || fail "the demo played in the window ended with status $status"
+after=$(find "$demos" -name '*.demo' | wc -l)
+((after == before + 1)) || fail "taking over kept no new demo ($before before, $after after)"
+taken=$(ls -t "$demos"/*.demo | head -n 1)
+"$bin" --headless --play "$taken" --data-dir "$data" >"$work/taken.out" 2>&1 ||
+    fail "the taken-over demo does not check: $(cat "$work/taken.out")"
+cmp -s <(grep -m 3 '^check' "$work/duel.demo") <(grep -m 3 '^check' "$taken") ||
+    fail "the taken-over demo does not begin as the one it was taken from"
+pass "a demo watched and taken over: $(cat "$work/taken.out")"
 # --- The player's settings: a remapped key, one step per press, pause, calm --
 cfg="$work/remapped.ini"
 printf '[player1]\nleft = J\nright = L\n[display]\ncursor_rings = no\ntallies = no\n' >"$cfg"

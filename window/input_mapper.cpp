@@ -45,6 +45,7 @@ void InputMapper::let_go(int player, int action, bool extended) {
 
 void InputMapper::key(PhysicalKey key, bool down, bool repeat) {
     key &= 2 * kExtended - 1;
+    if (key_name(key).empty()) return; // no key of a PC keyboard
     const Binding b = bound_[key];
     if (b.player < 0) {
         // An unbound key: its own code, as the keyboard sends it, unless a
@@ -58,7 +59,7 @@ void InputMapper::key(PhysicalKey key, bool down, bool repeat) {
     if (down && held_key_[key]) {
         // Auto-repeat: a held key sends its make code again, as a PC keyboard
         // does; a step key that steps per press does not step again.
-        if (repeat && !(action == kStep && step_per_press_))
+        if (repeat && !(action == kStep && step_per_press_) && count_[b.player][action] > 0)
             send(kGameKeys[b.player][action], is_extended(key), true);
         return;
     }

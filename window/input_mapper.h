@@ -28,7 +28,8 @@ class InputMapper {
   public:
     explicit InputMapper(const Settings& settings);
 
-    // A key went down (`repeat`: the system's auto-repeat) or up.
+    // A key went down (`repeat`: the system's auto-repeat) or up. A value that
+    // names no key of a PC keyboard (see key_name) is ignored.
     void key(PhysicalKey key, bool down, bool repeat);
     // One source (a pad's d-pad, its stick, a button) pressed or let go of an action.
     void action(int player, Action action, bool down);

@@ -36,6 +36,9 @@ constexpr std::string_view kPadButtonNames[kPadButtonCount] = {"a",
                                                                "paddle4",
                                                                "touchpad"};
 
+// The game's own keys, which no binding takes.
+constexpr PhysicalKey kEscapeKey = cellduel::kEscape, kSpaceKey = cellduel::kSpace;
+
 std::string lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -109,6 +112,12 @@ void apply(const Entry& e, const std::string& file, Settings& s,
             if (!key) {
                 warnings.push_back(where(file, e) + ": no key is called '" + std::string(word) +
                                    "'");
+                continue;
+            }
+            if (*key == kEscapeKey || *key == kSpaceKey) {
+                warnings.push_back(where(file, e) + ": " + std::string(key_name(*key)) +
+                                   (*key == kEscapeKey ? " ends the game" : " leaves the title") +
+                                   " and serves no player");
                 continue;
             }
             keys.push_back(*key);
@@ -237,9 +246,9 @@ std::string default_settings_text() {
                     "# Delete, Home, End, PageUp, PageDown, Comma, Period, Slash, Semicolon,\n"
                     "# Apostrophe, LeftBracket, RightBracket, Backslash, Minus, Equals, Grave.\n"
                     "# An action may have several keys, separated by commas; a key serves one\n"
-                    "# action only. Escape ends the game and Space leaves the title, whatever\n"
-                    "# is bound here. F1..F12 belong to the window; so do P and Pause (pause)\n"
-                    "# unless P is bound here.\n";
+                    "# action only. Escape (it ends the game) and Space (it leaves the title)\n"
+                    "# serve no player. F1..F12 belong to the window; so do P and Pause (they\n"
+                    "# pause) unless P is bound here.\n";
     for (int p = 0; p < kPlayerCount; ++p) {
         t += "\n[player" + std::to_string(p + 1) + "]\n";
         for (int a = 0; a < kActionCount; ++a)
@@ -248,9 +257,10 @@ std::string default_settings_text() {
     }
     t += "\n[gamepad]\n"
          "# The first pad to press a button plays player 1, the next player 2. The\n"
-         "# d-pad and the left stick move. Buttons by SDL's names: a, b, x, y, back,\n"
-         "# start, leftshoulder, rightshoulder, leftstick, rightstick. Pads SDL does\n"
-         "# not know: add their mappings to gamecontrollerdb.txt beside this file.\n"
+         "# d-pad and the left stick move; Start pauses. Buttons by SDL's names: a, b,\n"
+         "# x, y, back, start, leftshoulder, rightshoulder, leftstick, rightstick. Pads\n"
+         "# SDL does not know: add their mappings to gamecontrollerdb.txt beside this\n"
+         "# file.\n"
          "step = " +
          std::string(pad_button_name(s.pad_step)) +
          "\nuse = " + std::string(pad_button_name(s.pad_use)) +

@@ -1,0 +1,87 @@
+#include "attract.h"
+
+#include "computer_host.h"
+#include "window_host.h"
+
+#include <chrono>
+#include <memory>
+
+namespace cellduel {
+namespace {
+
+// The window's keyboard, noting whether a key went down.
+class WatchedWindow final : public WindowHost {
+  public:
+    using WindowHost::WindowHost;
+    bool pressed = false;
+
+  protected:
+    void deliver(Game& game, uint8_t byte) override {
+        if (byte < 0x80) pressed = true;
+        WindowHost::deliver(game, byte);
+    }
+};
+
+// Plays a demo of the computer against itself until it ends or a key goes
+// down. False when the window was closed meanwhile.
+bool play_demo(pc::Window& window, const GameConfig& config) {
+    auto demo = std::make_unique<Game>();
+    WatchedWindow keys(window);
+    bot::Seat both[2];
+    for (bot::Seat& s : both) {
+        s.kind = bot::Seat::Kind::cpu;
+        s.level = kAttractLevel;
+    }
+    ComputerHost host(keys, both);
+    start_game(*demo, config, host);
+    while (step_game(*demo, host) && !keys.pressed) {
+    }
+    return !window.quit_requested() && !pc::stop_signalled();
+}
+
+} // namespace
+
+void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
+                     const bot::Seat sides[2], const BeginRecording& begin_recording,
+                     const FrameObserver& on_frame, std::string& console) {
+    using Clock = std::chrono::steady_clock;
+    const bool demo_only =
+        sides[0].kind == bot::Seat::Kind::cpu && sides[1].kind == bot::Seat::Kind::cpu;
+    for (;;) {
+        WatchedWindow keys(window);
+        ComputerHost host(keys, sides);
+        InputObserver* observer = begin_recording ? begin_recording() : nullptr;
+        keys.observe(observer);
+        host.observe(observer);
+        start_game(game, config, host);
+        auto untouched_since = Clock::now();
+        bool attract = false;
+        while (game.phase == Phase::title) {
+            keys.pressed = false;
+            if (!step_game(game, host)) break; // closed at the title
+            if (keys.pressed) untouched_since = Clock::now();
+            if (!demo_only && game.phase == Phase::title &&
+                Clock::now() - untouched_since > std::chrono::seconds(kAttractSeconds)) {
+                attract = true;
+                break;
+            }
+        }
+        if (attract) {
+            if (!play_demo(window, config)) { // closed during the demo: as at the title
+                game.phase = Phase::closed;
+                return;
+            }
+            continue; // back to the title
+        }
+        while (game.phase == Phase::play) {
+            const uint64_t frame = game.frame;
+            const bool going = step_game(game, host);
+            if (game.frame != frame && on_frame) on_frame(game);
+            if (!going) break;
+        }
+        console += pc::take_console_output(game.pc);
+        return;
+    }
+}
+
+} // namespace cellduel

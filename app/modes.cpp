@@ -1,0 +1,96 @@
+#include "modes.h"
+
+#include "demo.h"
+#include "machine.h"
+#include "play.h"
+#include "record.h"
+
+#include <chrono>
+#include <cstdio>
+
+#ifndef CELLDUEL_VERSION
+#define CELLDUEL_VERSION "unknown"
+#endif
+
+namespace cellduel {
+namespace {
+
+constexpr size_t kDemosKept = 100;
+
+} // namespace
+
+bool load_demo(const std::string& path, demo::Demo& demo) {
+    std::string text, error;
+    if (!demo::read_demo_file(path, text, error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    int line = 0;
+    if (!demo::parse_demo(text, demo, line, error)) {
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+void report_other_pictures(const std::string& path, const demo::Demo& demo, const pc::Disk& disk) {
+    const std::string picture = demo::picture_difference(demo, disk);
+    if (!picture.empty())
+        std::fprintf(stderr, "cellduel: %s: made with another %s than this one\n", path.c_str(),
+                     picture.c_str());
+}
+
+Run check_demo(const Options& options, const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
+               Game& game, const FrameObserver& on_frame) {
+    Run run;
+    report_other_pictures(options.play, demo, *disk);
+    GameConfig config = demo::config_of(demo);
+    demo::Recorder recorder(config, *disk, CELLDUEL_VERSION);
+    const bool recording = !options.record.empty();
+    const auto started = std::chrono::steady_clock::now();
+    const demo::Verdict verdict = demo::verify_demo(
+        demo, disk, game,
+        [&](const Game& g) {
+            if (recording) recorder.frame(g);
+            on_frame(g);
+        },
+        recording ? &recorder : nullptr);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    recorder.finish(game);
+    if (verdict.identical) {
+        run.verdict =
+            "demo " + options.play + ": " + std::to_string(verdict.frames) + " frames identical";
+    } else {
+        run.verdict = "demo " + options.play + ": diverges at frame " +
+                      std::to_string(verdict.frame) + " (" + verdict.field + ")";
+        run.status = 1;
+    }
+    std::string error;
+    if (recording && !demo::write_demo_file(options.record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+        run.status = 1;
+    }
+    return run;
+}
+
+void keep_window_demo(const Options& options, const Game& game, const demo::Recorder& recorder,
+                      int& status) {
+    std::string error;
+    if (game.phase != Phase::closed) { // a title closed is no game
+        const std::string dir = demo::demo_directory(error);
+        if (dir.empty()) {
+            std::fprintf(stderr, "cellduel: cannot keep the demo: %s\n", error.c_str());
+        } else {
+            const std::string path = demo::new_demo_path(dir);
+            if (!demo::write_demo_file(path, recorder.demo(), error))
+                std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+            demo::keep_newest_demos(dir, kDemosKept);
+        }
+    }
+    if (!options.record.empty() && !demo::write_demo_file(options.record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+        status = 1;
+    }
+}
+
+} // namespace cellduel

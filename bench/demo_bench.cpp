@@ -1,0 +1,114 @@
+// Demos: checking a 60-second demo against playing the same game without
+// checks (what --timedemo measures), and seeking to frames of it.
+#include "demo.h"
+#include "play.h"
+#include "record.h"
+#include "runner.h"
+#include "script.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace cellduel;
+
+// A 60-second duel on the real pictures: both players keep moving, stepping
+// their tools and using them, the keys of a seeded script.
+struct SixtySeconds {
+    pc::Script script;
+    GameConfig config;
+    demo::Demo demo;
+
+    SixtySeconds() {
+        uint32_t dice = 12345;
+        auto roll = [&](uint32_t n) {
+            dice = dice * 1103515245u + 12345u;
+            return (dice >> 16) % n;
+        };
+        const uint8_t keys[] = {75, 77, 72, 80, 76, 28, 30, 32, 17, 45, 31, 29};
+        for (uint64_t frame = 0; frame < 2200; frame += 3) {
+            const uint8_t key = keys[roll(12)];
+            script.frames.push_back({frame, key});
+            script.frames.push_back({frame + 2 + roll(6), static_cast<uint8_t>(key + 128)});
+        }
+        std::stable_sort(
+            script.frames.begin(), script.frames.end(),
+            [](const pc::FrameEvent& a, const pc::FrameEvent& b) { return a.frame < b.frame; });
+        config.time_limit = 60;
+        config.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
+        demo::Recorder recorder(config, *config.disk, "bench");
+        ScriptHost host(script);
+        host.observe(&recorder);
+        auto game = std::make_unique<Game>();
+        std::string console;
+        run_game(
+            *game, config, host, [&](const Game& g) { recorder.frame(g); }, console);
+        recorder.finish(*game);
+        demo = recorder.demo();
+    }
+};
+
+const SixtySeconds& sixty_seconds() {
+    static const SixtySeconds game;
+    return game;
+}
+
+// The game alone, as --timedemo plays it.
+void Demo_PlayWithoutChecks(benchmark::State& state) {
+    const SixtySeconds& s = sixty_seconds();
+    auto game = std::make_unique<Game>();
+    for (auto _ : state) {
+        ScriptHost host(s.script);
+        std::string console;
+        run_game(*game, s.config, host, {}, console);
+        benchmark::DoNotOptimize(game->frame);
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(s.demo.frames) *
+                                                        static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+// The same game checked frame by frame against its demo (--play --headless).
+void Demo_Verify(benchmark::State& state) {
+    const SixtySeconds& s = sixty_seconds();
+    auto game = std::make_unique<Game>();
+    for (auto _ : state) {
+        const demo::Verdict verdict = demo::verify_demo(s.demo, s.config.disk, *game, {}, nullptr);
+        if (!verdict.identical) state.SkipWithError("the demo does not check");
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(s.demo.frames) *
+                                                        static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+// Seeking to frames spread over the whole game (snapshots every 35 frames).
+void Demo_Seek(benchmark::State& state) {
+    const SixtySeconds& s = sixty_seconds();
+    static const demo::Timeline timeline(s.demo, s.config.disk);
+    auto game = std::make_unique<Game>();
+    demo::DemoHost host(s.demo);
+    uint64_t frame = 34; // the farthest from a snapshot first
+    for (auto _ : state) {
+        timeline.seek(frame, *game, host);
+        benchmark::DoNotOptimize(game->frame);
+        frame = (frame + 35 * 17 + 34) % (timeline.frames() + 1);
+    }
+}
+
+// Building the timeline: the whole demo played once, a snapshot a second.
+void Demo_BuildTimeline(benchmark::State& state) {
+    const SixtySeconds& s = sixty_seconds();
+    for (auto _ : state) {
+        demo::Timeline timeline(s.demo, s.config.disk);
+        benchmark::DoNotOptimize(timeline.frames());
+    }
+}
+
+BENCHMARK(Demo_PlayWithoutChecks)->Unit(benchmark::kMillisecond);
+BENCHMARK(Demo_Verify)->Unit(benchmark::kMillisecond);
+BENCHMARK(Demo_Seek)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Demo_BuildTimeline)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,373 @@
+#include "bot.h"
+
+#include "bindings.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace cellduel::bot {
+namespace {
+
+// The arena and the cursor's bounds.
+constexpr int kLeft = 90, kTop = 30, kSize = 140;
+constexpr int kCursorMaxX = 230, kCursorMaxY = 170;
+// The arena seen as a grid of blocks, to find where each side's cells are.
+constexpr int kBlock = 10, kBlocks = kSize / kBlock;
+
+constexpr int kVask = 0, kBomb = 1, kPoison = 2, kFire = 3;
+// What the poison kept for the end is worth, in cells.
+constexpr double kReserve[4] = {0, 80, 100, 3}; // by tool
+
+int clamp_x(int x) {
+    return std::clamp(x, kLeft, kCursorMaxX);
+}
+int clamp_y(int y) {
+    return std::clamp(y, kTop, kCursorMaxY);
+}
+
+struct BlockCounts {
+    int own = 0, other = 0, poison = 0, any = 0;
+};
+
+} // namespace
+
+LevelSettings level_settings(int level) {
+    // candidates, horizon, generations a frame, reaction, error %, jitter, trail seeds,
+    // endgame factor
+    static constexpr LevelSettings kLevels[5] = {
+        {6, 24, 24, 16, 0, 0, 1, 1, 24},   //
+        {12, 32, 96, 9, 2, 1, 2, 2, 48},   //
+        {18, 48, 200, 5, 1, 0, 2, 2, 64},  //
+        {26, 56, 400, 2, 0, 0, 3, 2, 84},  //
+        {40, 64, 720, 0, 0, 0, 3, 2, 110}, //
+    };
+    return kLevels[std::clamp(level, 1, 5) - 1];
+}
+
+uint8_t PlanRunner::keys(const Seen& me) {
+    if (done()) return 0;
+    const Step& step = plan_.steps[next_];
+    if (me.stock[step.tool] <= 0) {
+        ++next_; // nothing left to use: on to the next step
+        return keys(me);
+    }
+    uint8_t want = 0;
+    const int dx = step.x - me.x, dy = step.y - me.y;
+    if (dx >= 2) want |= kRightBit;
+    if (dx <= -2) want |= kLeftBit;
+    if (dy >= 2) want |= kDownBit;
+    if (dy <= -2) want |= kUpBit;
+    // Where this frame's moves put the cursor, and the tool its step selects:
+    // the tool is used after both, in the same frame.
+    const int nx = clamp_x(me.x + (want & kRightBit ? 2 : 0) - (want & kLeftBit ? 2 : 0));
+    const int ny = clamp_y(me.y + (want & kDownBit ? 2 : 0) - (want & kUpBit ? 2 : 0));
+    int tool = me.tool;
+    if (tool != step.tool) {
+        want |= kStepBit;
+        tool = (tool + 1) % 4;
+    }
+    const bool arrived = std::abs(step.x - nx) < 2 && std::abs(step.y - ny) < 2;
+    if (tool == step.tool && (arrived || step.sweep)) {
+        want |= kUseBit;
+        if (arrived) ++next_;
+    }
+    return want;
+}
+
+void key_bytes(int side, uint8_t& held, uint8_t want, std::vector<uint8_t>& out) {
+    const PlayerKeys& k = kPlayerKeys[side];
+    const uint8_t codes[6] = {k.left, k.right, k.up, k.down, k.step, k.use};
+    for (int i = 0; i < 6; ++i) {
+        const uint8_t bit = static_cast<uint8_t>(1u << i);
+        if ((held ^ want) & bit) out.push_back(want & bit ? codes[i] : codes[i] | 0x80);
+    }
+    held = want;
+}
+
+Bot::Bot(int side, int level) : side_(side), level_(level), settings_(level_settings(level)) {}
+
+uint32_t Bot::random() {
+    // splitmix64: the bot's own numbers, never the game's.
+    uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>((z ^ (z >> 31)) >> 16);
+}
+
+std::vector<uint8_t> Bot::next_frame(const World& game) {
+    std::vector<uint8_t> out;
+    if (!in_play(game)) return out;
+    if (!seeded_) {
+        rng_ = 0x9E3779B97F4A7C15ull * (uint64_t{start_tick(game)} + 1) ^ (uint64_t(side_) << 56) ^
+               (uint64_t(level_) << 48);
+        seeded_ = true;
+    }
+
+    // The time as a player reads it: the seconds shown, and the frames since
+    // they last changed.
+    const int64_t shown = seconds_shown(game);
+    if (shown != shown_) {
+        shown_ = shown;
+        shown_since_ = next_frame_number(game);
+    }
+    {
+        const int64_t left = (shown + 1) * frames_per_second(game) -
+                             static_cast<int64_t>(next_frame_number(game) - shown_since_);
+        frames_left_ = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
+    }
+
+    // A choice acts once its reaction time has passed; no new round meanwhile.
+    if (pending_in_ == 0) adopt(game);
+    if (pending_in_ >= 0) --pending_in_;
+    // Planning: a fixed number of generations a frame (counted, never timed),
+    // so the cost of a frame is bounded and the game the same on every machine.
+    if (pending_in_ < 0) {
+        if (!have_base_) start_round(game);
+        credit_ += settings_.budget;
+        while (credit_ > 0 && next_candidate_ < candidates_.size()) {
+            Candidate& c = candidates_[next_candidate_];
+            c.score = play_forward(c.plan, next_candidate_ == 0);
+            credit_ -= generations_;
+            ++next_candidate_;
+        }
+        if (credit_ > 0) credit_ = 0; // unspent generations do not carry over
+        if (next_candidate_ == candidates_.size()) {
+            const Plan choice = pick();
+            if (choice.act()) {
+                pending_ = choice;
+                pending_in_ = settings_.reaction;
+                if (pending_in_ == 0) {
+                    adopt(game);
+                    pending_in_ = -1;
+                }
+            }
+            have_base_ = false;
+        }
+    }
+
+    key_bytes(side_, held_, runner_.keys(observe(game, side_)), out);
+    return out;
+}
+
+void Bot::adopt(const World& game) {
+    // A plan made while an earlier one was still to use a trail may now reach
+    // for the last one, which waits for the end.
+    const Seen me = observe(game, side_);
+    int trails = 0;
+    for (int i = 0; i < pending_.count; ++i) trails += pending_.steps[i].tool == kVask;
+    if (trails && me.stock[kVask] <= trails && frames_left_ > endgame()) return;
+    runner_.start(pending_);
+}
+
+void Bot::start_round(const World& game) {
+    base_ = game;
+    have_base_ = true;
+    round_seed_ = random();
+    candidates_.clear();
+    next_candidate_ = 0;
+
+    // Near the end, where the last generation decides, the level searches
+    // wider and further.
+    endgame_round_ = frames_left_ <= endgame();
+    const Seen me = observe(game, side_);
+    const bool may_trail = me.stock[kVask] > 1 || frames_left_ <= endgame();
+    const int own = side_ + 1, other = 2 - side_;
+    const uint8_t* field = arena_pixels(game);
+    BlockCounts blocks[kBlocks][kBlocks];
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const uint8_t v = field[(kTop + y) * 320 + kLeft + x];
+            BlockCounts& b = blocks[y / kBlock][x / kBlock];
+            b.own += v == own;
+            b.other += v == other;
+            b.poison += v == 4;
+            b.any += v != 0;
+        }
+
+    // Where plans may go: near enough to act within the horizon.
+    const int reach = std::max(8, 2 * (horizon() - 6));
+    auto near = [&](int x, int y) {
+        return std::abs(x - me.x) <= reach && std::abs(y - me.y) <= reach;
+    };
+    // The blocks worth attacking, most of the other side's cells and few of ours first.
+    struct Spot {
+        int value, bx, by;
+    };
+    std::vector<Spot> attack, empty;
+    for (int by = 0; by < kBlocks; ++by)
+        for (int bx = 0; bx < kBlocks; ++bx) {
+            const BlockCounts& b = blocks[by][bx];
+            const int cx = kLeft + bx * kBlock + kBlock / 2, cy = kTop + by * kBlock + kBlock / 2;
+            if (!near(cx, cy)) continue;
+            if (b.other > 0) attack.push_back({b.other - 3 * b.own, bx, by});
+            if (b.any == 0) empty.push_back({0, bx, by});
+        }
+    std::sort(attack.begin(), attack.end(),
+              [](const Spot& a, const Spot& b) { return a.value > b.value; });
+
+    auto jitter = [&](int v) {
+        const int j = settings_.jitter;
+        return j ? v + random_below(2 * j + 1) - j : v;
+    };
+    // A step at (x, y) with the level's aim, on the cursor's parity (moves go
+    // two pixels at a time).
+    auto step_at = [&](int x, int y, int tool, bool sweep = false) {
+        Step st;
+        x = clamp_x(jitter(x));
+        y = clamp_y(jitter(y));
+        if ((x - me.x) & 1) x += x < kCursorMaxX ? 1 : -1;
+        if ((y - me.y) & 1) y += y < kCursorMaxY ? 1 : -1;
+        st.x = static_cast<int16_t>(x);
+        st.y = static_cast<int16_t>(y);
+        st.tool = static_cast<int8_t>(tool);
+        st.sweep = sweep;
+        return st;
+    };
+    // A cell of the other side inside a block (its centre when none is found).
+    auto target_in = [&](const Spot& s, int& tx, int& ty) {
+        const int x0 = kLeft + s.bx * kBlock, y0 = kTop + s.by * kBlock;
+        tx = x0 + kBlock / 2;
+        ty = y0 + kBlock / 2;
+        for (int tries = 0; tries < 12; ++tries) {
+            const int x = x0 + random_below(kBlock), y = y0 + random_below(kBlock);
+            if (field[y * 320 + x] == other) {
+                tx = x;
+                ty = y;
+                break;
+            }
+        }
+    };
+    auto pick_attack = [&]() -> const Spot& {
+        // Mostly among the best few, sometimes any.
+        const int n = static_cast<int>(attack.size());
+        return attack[random_below(std::min(n, random_below(4) ? 4 : n))];
+    };
+    auto add = [&](const Plan& p) { candidates_.push_back({p, 0}); };
+
+    // First the plan in hand (or holding still), which a new plan has to beat.
+    candidates_.push_back({runner_.done() ? Plan{} : runner_.plan(), 0});
+    if (me.stock[kVask] > 0 && may_trail) {
+        Plan p;
+        p.add(step_at(me.x, me.y, kVask));
+        add(p);
+    }
+    const int wanted = settings_.candidates * (endgame_round_ ? settings_.endgame : 1);
+    for (int tries = 0; static_cast<int>(candidates_.size()) < wanted && tries < 64 + 4 * wanted;
+         ++tries) {
+        Plan p;
+        int tx = 0, ty = 0;
+        switch (random_below(7)) {
+        case 0: // a trail of our own in open ground, or close by
+            if (me.stock[kVask] <= 0 || !may_trail) continue;
+            if (!empty.empty() && random_below(2)) {
+                const Spot& s = empty[random_below(static_cast<int>(empty.size()))];
+                tx = kLeft + s.bx * kBlock + kBlock / 2;
+                ty = kTop + s.by * kBlock + kBlock / 2;
+            } else {
+                tx = me.x + random_below(2 * reach + 1) - reach;
+                ty = me.y + random_below(2 * reach + 1) - reach;
+            }
+            p.add(step_at(tx, ty, kVask));
+            break;
+        case 1: // clear a patch with the extinguisher on the way, then a trail in it
+            if (me.stock[kVask] <= 0 || !may_trail || me.stock[kFire] <= 0) continue;
+            tx = me.x + random_below(2 * reach + 1) - reach;
+            ty = me.y + random_below(2 * reach + 1) - reach;
+            p.add(step_at(tx - 6, ty, kFire));
+            p.add(step_at(tx + 6, ty, kFire, true));
+            p.add(step_at(tx, ty, kVask));
+            break;
+        case 2: // a mine among their cells
+            if (me.stock[kBomb] <= 0 || attack.empty()) continue;
+            target_in(pick_attack(), tx, ty);
+            p.add(step_at(tx, ty, kBomb));
+            break;
+        case 6: // mines on several of their patches
+            if (me.stock[kBomb] <= 0 || attack.empty()) continue;
+            for (int i = 0; i < std::min<int>(me.stock[kBomb], Plan::kMaxSteps); ++i) {
+                target_in(pick_attack(), tx, ty);
+                p.add(step_at(tx, ty, kBomb));
+            }
+            break;
+        case 3: // poison into their cells
+            if (me.stock[kPoison] <= 0 || attack.empty()) continue;
+            target_in(pick_attack(), tx, ty);
+            p.add(step_at(tx, ty, kPoison));
+            break;
+        default: // the extinguisher: on their cells, or swept along the way there
+            if (me.stock[kFire] <= 0 || attack.empty()) continue;
+            target_in(pick_attack(), tx, ty);
+            p.add(step_at(tx, ty, kFire, random_below(2) != 0));
+            break;
+        }
+        add(p);
+    }
+}
+
+double Bot::play_forward(const Plan& plan, bool keep_current) {
+    // A trail's shape comes from numbers no player sees: a plan that lays one
+    // is played with several, and scored by their mean.
+    const Plan& p = keep_current ? runner_.plan() : plan;
+    bool trail = false;
+    for (int i = 0; i < p.count; ++i) trail |= p.steps[i].tool == kVask;
+    const int seeds = trail ? settings_.trail_seeds : 1;
+    generations_ = seeds * horizon();
+    double sum = 0;
+    for (int i = 0; i < seeds; ++i)
+        sum += play_forward_once(plan, keep_current, round_seed_ + 0x9E3779B9u * uint32_t(i));
+    return sum / seeds;
+}
+
+double Bot::play_forward_once(const Plan& plan, bool keep_current, uint32_t seed) {
+    World w = base_;
+    scramble(w, seed);
+    PlanRunner runner;
+    if (keep_current)
+        runner = runner_;
+    else
+        runner.start(plan);
+    // The other side is taken to hold nothing; our own keys start from nothing too.
+    std::vector<uint8_t> bytes;
+    uint8_t held = 0x3F, other_held = 0x3F;
+    key_bytes(side_, held, 0, bytes);
+    key_bytes(1 - side_, other_held, 0, bytes);
+    const int own = side_ + 1, other = 2 - side_;
+    const int h = horizon(), tail = std::min(8, h);
+    double tally_sum = 0;
+    for (int f = 0; f < h; ++f) {
+        key_bytes(side_, held, runner.keys(observe(w, side_)), bytes);
+        for (uint8_t b : bytes) press_byte(w, b);
+        bytes.clear();
+        if (!advance(w)) {
+            // The game ended within the horizon: its last tallies are the result.
+            const int diff = tally_of(w, own) - tally_of(w, other);
+            return (diff > 0 ? 1e6 : diff < 0 ? -1e6 : 0) + 100.0 * diff;
+        }
+        if (f >= h - tail) tally_sum += tally_of(w, own) - tally_of(w, other);
+    }
+    const uint8_t* field = arena_pixels(w);
+    int cells = 0;
+    for (int y = kTop; y < kTop + kSize; ++y)
+        for (int x = kLeft; x < kLeft + kSize; ++x) {
+            const uint8_t v = field[y * 320 + x];
+            cells += (v == own) - (v == other);
+        }
+    // Stock kept is worth something while the end is out of sight: mines and
+    // poison for the end, when what they clear has no time to grow back.
+    double reserve = 0;
+    const Seen me = observe(w, side_);
+    for (int t = 0; t < 4; ++t) reserve += kReserve[t] * me.stock[t];
+    return tally_sum / tail + 0.5 * cells + reserve;
+}
+
+Plan Bot::pick() {
+    size_t best = 0;
+    for (size_t i = 1; i < candidates_.size(); ++i)
+        if (candidates_[i].score > candidates_[best].score) best = i;
+    if (settings_.error_percent && random_below(100) < settings_.error_percent)
+        best = static_cast<size_t>(random_below(static_cast<int>(candidates_.size())));
+    if (best == 0) return Plan{}; // keep what is in hand
+    return candidates_[best].plan;
+}
+
+} // namespace cellduel::bot

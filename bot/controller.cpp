@@ -1,0 +1,109 @@
+#include "controller.h"
+
+#include "bindings.h"
+#include "bot.h"
+
+namespace cellduel::bot {
+namespace {
+
+class Idle : public Controller {
+  public:
+    void next_frame(const World&, std::vector<uint8_t>&) override {}
+};
+
+// Presses random keys of its side: each frame every key of the six changes
+// state with a chance of one in eight.
+class RandomKeys : public Controller {
+  public:
+    explicit RandomKeys(int side) : side_(side) {}
+    void next_frame(const World& game, std::vector<uint8_t>& out) override {
+        if (!seeded_) {
+            state_ = 0x2545F4914F6CDD1Dull ^ (uint64_t{start_tick(game)} << 1) ^ uint64_t(side_);
+            seeded_ = true;
+        }
+        uint8_t want = held_;
+        for (int i = 0; i < 6; ++i) {
+            state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+            if (((state_ >> 33) & 7) == 0) want ^= static_cast<uint8_t>(1u << i);
+        }
+        key_bytes(side_, held_, want, out);
+    }
+
+  private:
+    int side_;
+    uint64_t state_ = 0;
+    bool seeded_ = false;
+    uint8_t held_ = 0;
+};
+
+// A script's frame events, on one side's keys.
+class ScriptKeys : public Controller {
+  public:
+    ScriptKeys(const KeyEvents& script, int side) : script_(script), side_(side) {}
+    void next_frame(const World& game, std::vector<uint8_t>& out) override {
+        const uint64_t frame = next_frame_number(game);
+        while (next_ < script_.size() && script_[next_].first <= frame)
+            out.push_back(byte_for_side(script_[next_++].second, side_));
+    }
+
+  private:
+    const KeyEvents& script_;
+    int side_;
+    size_t next_ = 0;
+};
+
+class Computer : public Controller {
+  public:
+    Computer(int side, int level) : bot_(side, level) {}
+    void next_frame(const World& game, std::vector<uint8_t>& out) override {
+        const std::vector<uint8_t> bytes = bot_.next_frame(game);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+
+  private:
+    Bot bot_;
+};
+
+} // namespace
+
+uint8_t byte_for_side(uint8_t byte, int side) {
+    if (side == 0) return byte;
+    const PlayerKeys& from = kPlayerKeys[0];
+    const PlayerKeys& to = kPlayerKeys[1];
+    const uint8_t code = byte & 0x7F, release = byte & 0x80;
+    const uint8_t a[6] = {from.left, from.right, from.up, from.down, from.step, from.use};
+    const uint8_t b[6] = {to.left, to.right, to.up, to.down, to.step, to.use};
+    for (int i = 0; i < 6; ++i)
+        if (code == a[i]) return static_cast<uint8_t>(b[i] | release);
+    return byte;
+}
+
+bool drives_side(const KeyEvents& events, int side) {
+    const PlayerKeys& k = kPlayerKeys[side];
+    for (const auto& e : events) {
+        const uint8_t code = e.second & 0x7F;
+        if (code == k.left || code == k.right || code == k.up || code == k.down || code == k.step ||
+            code == k.use)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<Controller> make_controller(const Seat& seat, int side, const KeyEvents* script) {
+    switch (seat.kind) {
+    case Seat::Kind::human:
+        return nullptr;
+    case Seat::Kind::cpu:
+        return std::make_unique<Computer>(side, seat.level);
+    case Seat::Kind::idle:
+        return std::make_unique<Idle>();
+    case Seat::Kind::random:
+        return std::make_unique<RandomKeys>(side);
+    case Seat::Kind::script:
+        if (!script) return std::make_unique<Idle>();
+        return std::make_unique<ScriptKeys>(*script, side);
+    }
+    return nullptr;
+}
+
+} // namespace cellduel::bot

@@ -1,0 +1,37 @@
+// Who plays a side: a person at the keyboard, the computer at a level, or one
+// of the tournament's fixed players.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cellduel::bot {
+
+inline constexpr int kMinLevel = 1, kMaxLevel = 5, kDefaultLevel = 3;
+
+// Who sits at one side.
+struct Seat {
+    enum class Kind {
+        human,  // the keyboard (or a script)
+        cpu,    // the computer at `level`
+        idle,   // presses nothing
+        random, // presses random keys of its side
+        script, // the side's keys from the script in `script`
+    };
+    Kind kind = Kind::human;
+    int level = kDefaultLevel;
+    std::string script;
+};
+
+// The value of --p1 / --p2: "cpu" (level 3), "cpu:LEVEL" with LEVEL 1..5, or
+// "human". Returns false for anything else.
+bool parse_side(std::string_view text, Seat& seat);
+
+// A tournament player: a level "1".."5", "cpu", "cpu:LEVEL", "idle", "random"
+// or "script:FILE". Returns false with `error` set for anything else.
+bool parse_player(std::string_view text, Seat& seat, std::string& error);
+
+// A short name for reports: "level 3", "idle", "random", "script game.script".
+std::string player_name(const Seat& seat);
+
+} // namespace cellduel::bot

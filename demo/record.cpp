@@ -1,0 +1,216 @@
+#include "record.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace cellduel::demo {
+namespace {
+
+bool make_directories(const std::string& path, std::string& error) {
+    std::string partial;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        partial = path.substr(0, pos);
+        if (partial.empty()) continue;
+        if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = partial + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = path + ": not a directory";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+Recorder::Recorder(const GameConfig& config, const pc::Disk& disk,
+                   const std::string& game_version) {
+    demo_.game_version = game_version;
+    for (const pc::DiskFile& file : disk.files)
+        demo_.pictures.push_back({file.name, file.found, file.crc});
+    demo_.start_tick = config.start_tick;
+    demo_.fps = config.fps;
+    demo_.time_limit = config.time_limit;
+    demo_.virtual_clock = config.virtual_clock;
+}
+
+Recorder::Recorder(const Demo& demo, const Stamp& cut) : demo_(demo) {
+    std::erase_if(demo_.events, [&](const Event& e) { return !(e.stamp < cut); });
+    std::erase_if(demo_.ticks, [&](const Tick& t) { return !(t.stamp < cut); });
+    const uint64_t frames = cut.title ? 0 : cut.frame;
+    if (demo_.checks.size() > frames) demo_.checks.resize(frames);
+    demo_.frames = 0;
+    demo_.final_hash = 0;
+}
+
+void Recorder::key(const Game& game, uint8_t byte) {
+    demo_.events.push_back({stamp_of(game), EventKind::key, byte});
+}
+
+void Recorder::tick(const Game& game, uint32_t value) {
+    demo_.ticks.push_back({stamp_of(game), value});
+}
+
+void Recorder::quit(const Game& game) {
+    demo_.events.push_back({stamp_of(game), EventKind::quit, 0});
+}
+
+void Recorder::frame(const Game& game) {
+    demo_.checks.push_back(check_of(game));
+}
+
+void Recorder::finish(const Game& game) {
+    demo_.frames = demo_.checks.size();
+    demo_.final_hash = state_hash(game);
+}
+
+bool write_demo_file(const std::string& name, const Demo& demo, std::string& error) {
+    std::string path = name;
+    if (char* real = ::realpath(name.c_str(), nullptr)) { // follow a link to its file
+        path = real;
+        std::free(real);
+    }
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        // The rename would put a file in place of a directory, a device or a pipe.
+        error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string dir =
+        slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    std::string temp = dir + "/.cellduel-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const std::string text = format_demo(demo);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = std::strerror(n < 0 ? errno : EIO);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string demo_directory(std::string& error) {
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+        base = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        base = std::string(home) + "/.local/share";
+    } else {
+        error = "neither XDG_DATA_HOME nor HOME is set";
+        return "";
+    }
+    const std::string dir = base + "/cellduel/demos";
+    if (!make_directories(dir, error)) return "";
+    return dir;
+}
+
+std::string new_demo_path(const std::string& dir) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stem[64];
+    std::strftime(stem, sizeof stem, "%Y-%m-%d-%H%M%S", &local);
+    for (int n = 1;; ++n) {
+        std::string path = dir;
+        path.append("/").append(stem);
+        if (n > 1) path.append("-").append(std::to_string(n));
+        path.append(".demo");
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) return path;
+    }
+}
+
+void keep_newest_demos(const std::string& dir, size_t keep) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::vector<std::pair<std::string, std::pair<long long, long long>>> demos; // name, mtime
+    while (dirent* entry = ::readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".demo") != 0) continue;
+        struct stat info;
+        if (::lstat((dir + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        demos.push_back({name, {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}});
+    }
+    ::closedir(d);
+    if (demos.size() <= keep) return;
+    // Newest first; names (date and time) break ties.
+    std::sort(demos.begin(), demos.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first > b.first;
+    });
+    for (size_t i = keep; i < demos.size(); ++i) ::unlink((dir + "/" + demos[i].first).c_str());
+}
+
+bool read_demo_file(const std::string& path, std::string& text, std::string& error) {
+    constexpr size_t kMax = size_t{256} << 20;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+        ::close(fd);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        if (text.size() + static_cast<size_t>(n) > kMax) {
+            error = "demo larger than 256 MiB";
+            ::close(fd);
+            return false;
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace cellduel::demo

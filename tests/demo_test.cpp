@@ -1,0 +1,361 @@
+// Demos: recorded from scripted games, written and read back, checked frame
+// by frame; every kind of bad file refused with its line; seeking by
+// snapshots lands where straight playback does.
+#include "temp_dir.h"
+
+#include "demo.h"
+#include "play.h"
+#include "record.h"
+#include "runner.h"
+#include "script.h"
+#include "trace.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace cellduel::demo {
+namespace {
+
+using testing::TempDir;
+
+std::shared_ptr<const pc::Disk> pictures() {
+    static const auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_TEST_DATA_DIR);
+    return disk;
+}
+
+pc::Script script_of(const std::string& name) {
+    std::ifstream in(std::string(CELLDUEL_TEST_GAMES_DIR) + "/" + name + ".script");
+    std::stringstream text;
+    text << in.rdbuf();
+    pc::Script script;
+    int line = 0;
+    std::string error;
+    EXPECT_TRUE(pc::parse_script(text.str(), script, line, error)) << name;
+    return script;
+}
+
+// A scripted game recorded: the demo and the trace lines it gave.
+struct Recorded {
+    Demo demo;
+    std::vector<std::string> trace;
+};
+
+Recorded record(const std::string& name, int32_t limit) {
+    const pc::Script script = script_of(name);
+    GameConfig config;
+    config.time_limit = limit;
+    config.start_tick = script.start_tick;
+    config.fps = script.fps.value_or(35);
+    config.disk = pictures();
+    Recorder recorder(config, *config.disk, "test");
+    ScriptHost host(script);
+    host.observe(&recorder);
+    auto game = std::make_unique<Game>();
+    Recorded out;
+    std::string console;
+    run_game(
+        *game, config, host,
+        [&](const Game& g) {
+            recorder.frame(g);
+            out.trace.push_back(trace_line(g));
+        },
+        console);
+    recorder.finish(*game);
+    out.demo = recorder.demo();
+    return out;
+}
+
+// A real-clock game: the clock a host reads jumps about, so ticks are recorded.
+class WanderingClock final : public Host {
+  public:
+    explicit WanderingClock(InputObserver& observer) : observer_(observer) {}
+    void hand_off(Game& game, HandOff point) override {
+        ++calls_;
+        if (point == HandOff::title_poll && calls_ > 5) deliver_observed(game, 57, &observer_);
+        if (point == HandOff::frame_start) {
+            if (game.frame % 7 == 3) deliver_observed(game, 75, &observer_);
+            if (game.frame % 7 == 5) deliver_observed(game, 75 + 128, &observer_);
+            if (game.frame % 11 == 2) deliver_observed(game, 28, &observer_);
+            if (game.frame % 11 == 4) deliver_observed(game, 28 + 128, &observer_);
+            if (game.frame == 300) quit_observed(game, &observer_);
+        }
+    }
+    uint32_t read_clock(const Game& game) override {
+        now_ += (calls_ * 7) % 3; // 0, 1 or 2 ticks between reads
+        observer_.tick(game, now_);
+        return now_;
+    }
+
+  private:
+    InputObserver& observer_;
+    uint32_t now_ = 0xFFFFFF00u; // wraps during the game
+    uint64_t calls_ = 0;
+};
+
+Verdict check(const Demo& demo, std::vector<std::string>* trace = nullptr) {
+    auto game = std::make_unique<Game>();
+    return verify_demo(
+        demo, pictures(), *game,
+        [&](const Game& g) {
+            if (trace) trace->push_back(trace_line(g));
+        },
+        nullptr);
+}
+
+Demo reparsed(const Demo& demo) {
+    Demo back;
+    int line = 0;
+    std::string error;
+    EXPECT_TRUE(parse_demo(format_demo(demo), back, line, error)) << line << ": " << error;
+    return back;
+}
+
+TEST(DemoTest, RecordedGamesPlayBackToTheSameTraceThroughTheirText) {
+    for (const char* name : {"duel", "title", "grey"}) {
+        const Recorded recorded = record(name, 6);
+        const Demo demo = reparsed(recorded.demo);
+        EXPECT_EQ(format_demo(demo), format_demo(recorded.demo)) << name;
+        std::vector<std::string> trace;
+        const Verdict verdict = check(demo, &trace);
+        EXPECT_TRUE(verdict.identical) << name << ": " << verdict.field << " at " << verdict.frame;
+        EXPECT_EQ(verdict.frames, recorded.trace.size());
+        EXPECT_EQ(trace, recorded.trace) << name;
+    }
+}
+
+TEST(DemoTest, RealClockTicksAndQuitsAreRecordedAndPlayedBack) {
+    GameConfig config;
+    config.time_limit = 60;
+    config.virtual_clock = false;
+    config.disk = pictures();
+    Recorder recorder(config, *config.disk, "test");
+    WanderingClock clock(recorder);
+    auto game = std::make_unique<Game>();
+    std::vector<std::string> trace;
+    std::string console;
+    run_game(
+        *game, config, clock,
+        [&](const Game& g) {
+            recorder.frame(g);
+            trace.push_back(trace_line(g));
+        },
+        console);
+    recorder.finish(*game);
+    ASSERT_EQ(game->frame, 300u); // the quit at frame 300's start ends play as Escape does
+    const Demo demo = reparsed(recorder.demo());
+    EXPECT_FALSE(demo.virtual_clock);
+    EXPECT_GT(demo.ticks.size(), 300u);
+    std::vector<std::string> played;
+    const Verdict verdict = check(demo, &played);
+    EXPECT_TRUE(verdict.identical) << verdict.field << " at " << verdict.frame;
+    EXPECT_EQ(played, trace);
+}
+
+TEST(DemoTest, ADifferentGameIsNamedWhereItFirstDiverges) {
+    const Demo good = record("duel", 6).demo;
+    struct Case {
+        const char* what;
+        std::function<void(Demo&)> change;
+        uint64_t frame;
+        const char* field;
+    };
+    const Case cases[] = {
+        {"a key moved to a later frame",
+         [](Demo& d) {
+             for (Event& e : d.events)
+                 if (!e.stamp.title && e.stamp.frame == 10) e.stamp.frame = 12;
+         },
+         10, "machine"}, // the keyboard's port latch is the first part to differ
+        {"a key that arrives at a hand-off the game never reaches",
+         [](Demo& d) {
+             d.events.push_back({{false, 20, 9}, EventKind::key, 30});
+         },
+         20, "events"},
+        {"another check", [](Demo& d) { d.checks[30].parts[5] ^= 1; }, 30, "players"},
+        {"a shorter time limit (the time shown differs at once)", [](Demo& d) { d.time_limit = 2; },
+         0, "screen"},
+        {"a later end", [](Demo& d) { d.final_hash ^= 1; }, 207, "end"},
+    };
+    for (const Case& c : cases) {
+        Demo demo = good;
+        c.change(demo);
+        std::stable_sort(demo.events.begin(), demo.events.end(),
+                         [](const Event& a, const Event& b) { return a.stamp < b.stamp; });
+        const Verdict verdict = check(demo);
+        EXPECT_FALSE(verdict.identical) << c.what;
+        EXPECT_EQ(verdict.frame, c.frame) << c.what;
+        EXPECT_EQ(verdict.field, c.field) << c.what;
+    }
+}
+
+TEST(DemoTest, OtherPicturesAreNamed) {
+    const Demo demo = record("idle", 2).demo;
+    EXPECT_EQ(picture_difference(demo, *pictures()), "");
+    std::vector<pc::DiskFile> files = pictures()->files;
+    files[1].bytes[4000] ^= 1;
+    EXPECT_EQ(picture_difference(demo, *pc::disk_of(files)), "vask2.pcx");
+    files = pictures()->files;
+    files[0].found = false;
+    files[0].bytes.clear();
+    EXPECT_EQ(picture_difference(demo, *pc::disk_of(files)), "vasktitl.pcx");
+}
+
+struct BadDemo {
+    const char* what;
+    std::string text;
+    int line;
+    const char* message_part;
+};
+
+TEST(DemoTest, BadFilesAreRefusedWithTheirLine) {
+    const std::string good = format_demo(record("duel", 3).demo);
+    auto lines_of = [](const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> lines = lines_of(good);
+    auto join = [](const std::vector<std::string>& ls) {
+        std::string text;
+        for (const std::string& l : ls) text += l + "\n";
+        return text;
+    };
+    auto without_last = lines;
+    without_last.pop_back();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const int header_end = 10; // the first event's line (a comment comes first)
+    const BadDemo cases[] = {
+        {"empty", "", 1, "not a cellduel demo"},
+        {"a script", "at 0 down up\n", 1, "not a cellduel demo"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\0\x01",
+                     6),
+         1, "control character"},
+        {"newer", replaced("cellduel-demo 1", "cellduel-demo 7"), 2, "newer than this cellduel"},
+        {"cut off", join(without_last), static_cast<int>(lines.size()) - 1,
+         "before its 'end' line"},
+        {"cut mid-line", good.substr(0, good.size() / 2), 0, ""},
+        {"no clock", replaced("clock virtual\n", ""), header_end - 1, "header is incomplete"},
+        {"bad crc", replaced("picture vask2.pcx ", "picture vask2.pcx x"), 5, "bad CRC-32"},
+        {"bad stamp", replaced("at 0.0 up space", "at 0.x up space"), header_end + 1, "bad stamp"},
+        {"unknown event", replaced("at 0.0 up space", "at 0.0 press space"), header_end + 1,
+         "unknown event"},
+        {"events out of order", replaced("at 0.0 up space", "at 0.5 up space"), header_end + 2,
+         "comes before the one above"},
+        {"a check missing", replaced("check 1 ", "check 2 "), 0, "where frame 1's belongs"},
+        {"a check cut short", replaced(" main=", " xmain="), 0, "expected main="},
+        {"after the end", good + "at 99.0 up up\n", static_cast<int>(lines.size()) + 1,
+         "nothing may follow"},
+        {"ticks in a virtual game", replaced("at 0.0 up space", "at 0.0 tick 5"), header_end + 1,
+         "virtual clock"},
+    };
+    for (const BadDemo& c : cases) {
+        Demo demo;
+        int line = 0;
+        std::string error;
+        EXPECT_FALSE(parse_demo(c.text, demo, line, error)) << c.what;
+        if (c.line > 0) {
+            EXPECT_EQ(line, c.line) << c.what << ": " << error;
+        }
+        EXPECT_NE(error.find(c.message_part), std::string::npos) << c.what << ": " << error;
+        EXPECT_LT(error.size(), 200u) << c.what;
+        for (char ch : error) EXPECT_TRUE(ch >= 32 && ch < 127) << c.what;
+    }
+}
+
+TEST(DemoTest, SeekingLandsWhereStraightPlaybackIs) {
+    const Demo demo = record("duel", 6).demo;
+    const Timeline timeline(demo, pictures(), 35);
+    EXPECT_EQ(timeline.frames(), demo.frames);
+    auto straight = std::make_unique<Game>();
+    auto sought = std::make_unique<Game>();
+    DemoHost host(demo), other(demo);
+    timeline.start(*straight, host);
+    while (straight->phase == Phase::title) step_game(*straight, host);
+    for (uint64_t frame : {0, 1, 34, 35, 36, 100, 150, 206, 207}) {
+        while (straight->frame < frame && step_game(*straight, host)) {
+        }
+        timeline.seek(frame, *sought, other);
+        EXPECT_TRUE(*sought == *straight) << "frame " << frame;
+        EXPECT_EQ(other.position().event, host.position().event) << "frame " << frame;
+    }
+    // Backwards too, and on from a sought frame as from the straight one.
+    timeline.seek(40, *sought, other);
+    timeline.seek(10, *sought, other);
+    auto again = std::make_unique<Game>();
+    DemoHost third(demo);
+    timeline.seek(10, *again, third);
+    while (step_game(*sought, other)) {
+    }
+    (void)pc::take_console_output(sought->pc); // as a runner leaves the game
+    EXPECT_EQ(state_hash(*sought), demo.final_hash);
+}
+
+TEST(DemoTest, ATakeOverBeginsAsTheDemoUpToItsCut) {
+    const Demo demo = record("duel", 6).demo;
+    Recorder taken(demo, Stamp{false, 50, 0});
+    EXPECT_EQ(taken.demo().checks.size(), 50u);
+    for (const Event& e : taken.demo().events) EXPECT_LT(e.stamp, (Stamp{false, 50, 0}));
+    EXPECT_EQ(taken.demo().events.size(),
+              static_cast<size_t>(
+                  std::count_if(demo.events.begin(), demo.events.end(), [](const Event& e) {
+                      return e.stamp < Stamp{false, 50, 0};
+                  })));
+    Recorder at_title(demo, Stamp{true, 0, 2});
+    EXPECT_TRUE(at_title.demo().events.empty());
+    EXPECT_TRUE(at_title.demo().checks.empty());
+}
+
+TEST(DemoFileTest, WrittenWholeOrNotAtAllAndTheNewestKept) {
+    TempDir dir;
+    const Demo demo = record("escape", 60).demo;
+    std::string error;
+    ASSERT_TRUE(write_demo_file(dir.file("a.demo"), demo, error)) << error;
+    std::string text;
+    ASSERT_TRUE(read_demo_file(dir.file("a.demo"), text, error));
+    EXPECT_EQ(text, format_demo(demo));
+    EXPECT_FALSE(write_demo_file(dir.file("no/such/dir/a.demo"), demo, error));
+    EXPECT_EQ(error, "No such file or directory");
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(write_demo_file(dir.file("pipe"), demo, error)); // never replaced by a file
+    EXPECT_EQ(error, "not a regular file");
+    struct stat pipe_info;
+    ASSERT_EQ(::stat(dir.file("pipe").c_str(), &pipe_info), 0);
+    EXPECT_TRUE(S_ISFIFO(pipe_info.st_mode));
+    EXPECT_FALSE(write_demo_file(dir.path(), demo, error));
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_FALSE(read_demo_file(dir.path(), text, error));
+    EXPECT_EQ(error, "Is a directory");
+    EXPECT_FALSE(read_demo_file(dir.file("pipe"), text, error)); // and never waited on
+    EXPECT_EQ(error, "not a regular file");
+    struct stat info;
+
+    for (int i = 0; i < 7; ++i) {
+        const std::string path = dir.file("d" + std::to_string(i) + ".demo");
+        TempDir::write(path, {'x'});
+        const timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+    }
+    TempDir::write(dir.file("other.txt"), {'y'});
+    keep_newest_demos(dir.path(), 3);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(::stat(dir.file("d" + std::to_string(i) + ".demo").c_str(), &info) == 0, i >= 5)
+            << i;
+    EXPECT_EQ(::stat(dir.file("other.txt").c_str(), &info), 0); // only demos are removed
+    EXPECT_EQ(::stat(dir.file("a.demo").c_str(), &info), 0);    // the newest, written now
+}
+
+} // namespace
+} // namespace cellduel::demo
