@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
 
 try:
     from selenium import webdriver
+    from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
@@ -316,7 +317,18 @@ def main():
     work = tempfile.mkdtemp(prefix="cellduel-page-")
     server = serve.serve_in_thread(site)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
-    driver = start_browser(os.path.join(work, "profile"))
+    try:
+        driver = start_browser(os.path.join(work, "profile"))
+    except WebDriverException as e:
+        # Seen where unprivileged user namespaces are unavailable (in a chroot,
+        # or switched off): Chromium's sandbox then needs chromium-sandbox.
+        print("FAIL: chromium did not start: %s" % str(e.msg or e).splitlines()[0])
+        if os.geteuid() != 0:
+            print("  (as a user other than root, Chromium's sandbox needs unprivileged user"
+                  " namespaces, or the chromium-sandbox package)")
+        server.shutdown()
+        shutil.rmtree(work, ignore_errors=True)
+        return 1
     driver.set_script_timeout(120)
     try:
         played, demo = test_play(driver, base)
