@@ -125,7 +125,7 @@ window.cellduelTest = {
   state() {
     return Module.UTF8ToString(Module._cellduel_state_line());
   },
-  // The trace of the game in the page so far, and its demo (a script).
+  // The trace of the game in the page so far, and its demo.
   trace() {
     return Module.UTF8ToString(Module._cellduel_trace()).split("\n").filter((line) => line.length > 0);
   },
