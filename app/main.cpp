@@ -356,17 +356,22 @@ int play(int argc, char** argv) {
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
-            // Every window game is kept as a demo.
-            cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+            // Every window game is kept as a demo (the computer's keys too).
+            std::unique_ptr<cellduel::demo::Recorder> recorder;
             cellduel::run_window_game(
                 *window, *game, config, options.side,
+                [&]() -> cellduel::InputObserver* {
+                    recorder = std::make_unique<cellduel::demo::Recorder>(config, *config.disk,
+                                                                          CELLDUEL_VERSION);
+                    return recorder.get();
+                },
                 [&](const cellduel::Game& g) {
-                    recorder.frame(g);
+                    recorder->frame(g);
                     on_frame(g);
                 },
-                console, &recorder);
-            recorder.finish(*game);
-            cellduel::keep_window_demo(options, *game, recorder, status);
+                console);
+            recorder->finish(*game);
+            cellduel::keep_window_demo(options, *game, *recorder, status);
             if (game->phase != cellduel::Phase::result) break;
             // The window shows the result, and stdout has it at once; Space
             // plays again, a new game from its title as a fresh run would
