@@ -14,10 +14,10 @@ fi
 if [[ "${1:-}" == "--test" ]]; then
   # GoogleTest and Google Benchmark; make for the sanitizer run; clang for the
   # sanitizer and fuzzing builds; an X server, a key sender and python3 for the
-  # window test; emscripten and a driven browser for the web page; vde2 and
-  # nftables for the network tests.
+  # window test; emscripten and a driven browser for the web page; vde2,
+  # nftables and iproute2 (ip, for the namespaces) for the network tests.
   packages+=(libgtest-dev libbenchmark-dev make clang clang-format libclang-rt-dev xvfb xdotool
-    x11-utils python3 emscripten nodejs chromium chromium-driver python3-selenium vde2 nftables)
+    x11-utils python3 emscripten nodejs chromium chromium-driver python3-selenium vde2 nftables iproute2)
 fi
 
 missing=()

@@ -13,6 +13,10 @@ bin=$(realpath "$1") data=$(realpath "$2")
 work=$(mktemp -d "${TMPDIR:-/tmp}/cellduel-bad-inputs-XXXXXX")
 trap 'chmod -R u+rwx "$work" 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" || exit 2
+# The settings the window reads live here, never in the user's own home: a
+# first run writes them (and says so), which would change what stderr shows.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/cellduel" && : >"$XDG_CONFIG_HOME/cellduel/cellduel.ini"
 
 # A sanitizer report must show as a signal, not as an ordinary exit status 1.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}abort_on_error=1"

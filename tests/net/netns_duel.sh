@@ -53,6 +53,9 @@ trap cleanup EXIT
 
 ip netns add "$a" || skip "cannot make network namespaces"
 ip netns add "$b" || skip "cannot make network namespaces"
+# Entering one remounts / as a slave, which fails where / is no mount point (a
+# bare chroot): say so, rather than failing at the first command run inside.
+ip netns exec "$a" true 2>/dev/null || skip "cannot enter network namespaces (ip netns exec failed)"
 # Addresses of our own, inside our own namespaces only.
 ip -n "$a" link set lo up && ip -n "$b" link set lo up
 ip -n "$a" tuntap add tapa mode tap && ip -n "$b" tuntap add tapb mode tap || skip "no tap devices"
