@@ -42,17 +42,17 @@ bool play_demo(pc::Window& window, const GameConfig& config) {
 } // namespace
 
 void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
-                     const bot::Seat sides[2], const BeginRecording& begin_recording,
-                     const FrameObserver& on_frame, std::string& console) {
+                     const bot::Seat sides[2], const FrameObserver& on_frame, std::string& console,
+                     InputObserver* observer) {
     using Clock = std::chrono::steady_clock;
     const bool demo_only =
         sides[0].kind == bot::Seat::Kind::cpu && sides[1].kind == bot::Seat::Kind::cpu;
     for (;;) {
         WatchedWindow keys(window);
         ComputerHost host(keys, sides);
-        InputObserver* observer = begin_recording ? begin_recording() : nullptr;
         keys.observe(observer);
         host.observe(observer);
+        if (observer) observer->restart(); // after an attract demo: a new title
         start_game(game, config, host);
         auto untouched_since = Clock::now();
         bool attract = false;

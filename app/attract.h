@@ -8,7 +8,6 @@
 #include "seat.h"
 #include "window.h"
 
-#include <functional>
 #include <string>
 
 namespace cellduel {
@@ -18,16 +17,13 @@ inline constexpr int kAttractSeconds = 20;
 // The level the computer plays its demo at.
 inline constexpr int kAttractLevel = 3;
 
-// Called as each game starts (again, after an attract demo): the observer
-// that sees its input from then on (a demo recorder), or null.
-using BeginRecording = std::function<InputObserver*()>;
-
 // Plays `game` in `window` from start-up to the end, as run_game does, with
 // `sides` on the keyboard, and the attract demo at an untouched title (never
-// when the computer plays both sides: that game is a demo already). The
-// attract demo itself is not shown to the observer.
+// when the computer plays both sides: that game is a demo already).
+// `observer` (may be null) sees every input of the game (a demo recorder;
+// the attract demo is no game of the players' and stays unseen).
 void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
-                     const bot::Seat sides[2], const BeginRecording& begin_recording,
-                     const FrameObserver& on_frame, std::string& console);
+                     const bot::Seat sides[2], const FrameObserver& on_frame, std::string& console,
+                     InputObserver* observer = nullptr);
 
 } // namespace cellduel

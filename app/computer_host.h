@@ -22,8 +22,7 @@ class ComputerHost final : public Host {
     uint32_t read_clock(const Game& game) override { return inner_.read_clock(game); }
     // True when the computer plays both sides.
     bool demo() const { return sides_[0] && sides_[1]; }
-    // Sees the computer's key bytes (a demo recorder); the inner host's own
-    // are the inner host's to show.
+    // Sees the computer's key bytes (a demo recorder; the inner host's are its own).
     void observe(InputObserver* observer) { observer_ = observer; }
 
   private:

@@ -7,6 +7,7 @@
 #include "game.h"
 #include "machine.h"
 #include "modes.h"
+#include "net_demo.h"
 #include "net_play.h"
 #include "options.h"
 #include "outputs.h"
@@ -170,10 +171,11 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
     config.disk = read_pictures(options.data_dir);
     pc::catch_stop_signals();
     int status = 0;
+    cellduel::NetGameRecord record;
     if (options.headless) {
         config.start_tick = script.start_tick;
         cellduel::ScriptSide side(script);
-        status = cellduel::play_network_game(options, config, side);
+        status = cellduel::play_network_game(options, config, side, &record);
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
         pc::WindowConfig window_config;
@@ -183,6 +185,7 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
         window_config.fullscreen = options.fullscreen;
         window_config.aspect = options.aspect;
         window_config.data_dir = options.data_dir;
+        window_config.ui = window_settings(options);
         std::string error;
         std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
         if (!window) {
@@ -195,13 +198,29 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
         }
         config.start_tick = window->tick_count();
         cellduel::WindowSide side(*window);
-        status = cellduel::play_network_game(options, config, side);
+        status = cellduel::play_network_game(options, config, side, &record);
 #else
         std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
         return 1;
 #endif
     }
     if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+    // Both sides keep the game as a demo of the confirmed inputs: in the window's
+    // demo directory (as every window game), and in --record's file.
+    if (record.played && record.repaired)
+        std::fprintf(stderr, "cellduel: a state was repaired during the game: its demo gives "
+                             "the game as the inputs alone make it\n");
+    if (record.played && (!options.headless || !options.record.empty())) {
+        auto last = std::make_unique<cellduel::Game>();
+        const auto recorder = cellduel::record_network_game(record, CELLDUEL_VERSION, *last);
+        if (options.headless) {
+            std::string error;
+            if (!cellduel::demo::write_demo_file(options.record, recorder->demo(), error))
+                status = fail(options.record, error, 1);
+        } else {
+            cellduel::keep_window_demo(options, *last, *recorder, status);
+        }
+    }
     return cellduel::finish_stdout() ? status : 1;
 }
 
@@ -356,22 +375,17 @@ int play(int argc, char** argv) {
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
         for (;;) {
-            // Every window game is kept as a demo (the computer's keys too).
-            std::unique_ptr<cellduel::demo::Recorder> recorder;
+            // Every window game is kept as a demo.
+            cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
             cellduel::run_window_game(
                 *window, *game, config, options.side,
-                [&]() -> cellduel::InputObserver* {
-                    recorder = std::make_unique<cellduel::demo::Recorder>(config, *config.disk,
-                                                                          CELLDUEL_VERSION);
-                    return recorder.get();
-                },
                 [&](const cellduel::Game& g) {
-                    recorder->frame(g);
+                    recorder.frame(g);
                     on_frame(g);
                 },
-                console);
-            recorder->finish(*game);
-            cellduel::keep_window_demo(options, *game, *recorder, status);
+                console, &recorder);
+            recorder.finish(*game);
+            cellduel::keep_window_demo(options, *game, recorder, status);
             if (game->phase != cellduel::Phase::result) break;
             // The window shows the result, and stdout has it at once; Space
             // plays again, a new game from its title as a fresh run would

@@ -179,7 +179,8 @@ bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
     return !pc::stop_signalled();
 }
 
-int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local) {
+int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local,
+                      NetGameRecord* record) {
     std::string error;
     std::unique_ptr<net::Transport> transport =
         options.host ? net::enet_listen(options.port, error)
@@ -300,6 +301,16 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 
     if (!options.net_log.empty())
         write_log(options.net_log, options, session.game(), rollback, repairs);
+    if (record) {
+        record->config = game_config(session.game(), config.disk);
+        for (int p = 0; p < 2; ++p)
+            record->inputs[p].assign(rollback.player_inputs(p).begin(),
+                                     rollback.player_inputs(p).begin() +
+                                         rollback.confirmed_frames());
+        record->ended_early = !rollback.over_confirmed();
+        record->repaired = session.repairs() > 0;
+        record->played = true;
+    }
     const net::SessionStatus status = session.status(ms_since(start));
     std::fprintf(stderr,
                  "network: frames=%u seconds=%.2f fps=%.2f pictures=%" PRIu64 " pps=%.2f "

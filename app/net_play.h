@@ -50,9 +50,21 @@ struct NetPlayConfig {
 // delivered at the first title poll. `view` (if any) sees the hand-offs.
 void start_and_leave_title(Game& game, const GameConfig& config, LiveView* view);
 
+// What a network game leaves behind for its demo: how it was set up and both
+// players' confirmed inputs, frame by frame.
+struct NetGameRecord {
+    GameConfig config;
+    std::vector<uint8_t> inputs[2]; // each player's input of every confirmed frame
+    bool ended_early = false;       // the other side left or fell silent: a quit ends it
+    bool repaired = false;          // a state came from the host: the inputs alone do not give it
+    bool played = false;            // play began
+};
+
 // Plays one network game as the options say. Returns the exit status: 0 after
 // a game (also one the other side left), 1 when no game could be played.
-int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local);
+// `record` (if any) receives what the demo needs.
+int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local,
+                      NetGameRecord* record = nullptr);
 
 // Plays the inputs of a net log offline and compares every confirmed frame's
 // hash. Returns 0 when all agree (a line on stdout says how many), else 1 with

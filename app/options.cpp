@@ -187,10 +187,6 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         return false;
     }
     if (options.network()) {
-        if (!options.play.empty() || !options.record.empty()) {
-            error = "--play and --record are for games on one machine (use --net-log)";
-            return false;
-        }
         if (options.timedemo) {
             error = "--timedemo cannot play over the network";
             return false;
@@ -203,8 +199,14 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             error = "the host sets the time limit: give LIMIT to --host";
             return false;
         }
-        if (!options.trace.empty() || !options.dump.empty()) {
-            error = "--trace and --dump are for games on one machine (use --net-log)";
+        if (!options.trace.empty() || !options.dump.empty() || !options.play.empty()) {
+            error = "--trace, --dump and --play are for games on one machine (use --net-log)";
+            return false;
+        }
+        if (options.side[0].kind != bot::Seat::Kind::human ||
+            options.side[1].kind != bot::Seat::Kind::human) {
+            error = "--p1 and --p2 are for games on one machine: over the network each side "
+                    "plays its own keys";
             return false;
         }
         options.fps = 35;

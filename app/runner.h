@@ -18,6 +18,9 @@ class InputObserver {
     virtual void key(const Game& game, uint8_t byte) = 0;
     virtual void tick(const Game& game, uint32_t value) = 0;
     virtual void quit(const Game& game) = 0;
+    // A game starts afresh in the same run (start_game again): what was noted
+    // before belongs to no game.
+    virtual void restart() {}
 };
 
 // deliver_key_byte and request_quit, shown to `observer` (may be null) first.

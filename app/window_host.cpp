@@ -39,10 +39,6 @@ void WindowHost::hand_off(Game& game, HandOff point) {
     if (window_.quit_requested() || pc::stop_signalled()) quit_observed(game, observer_);
 }
 
-void WindowHost::deliver(Game& game, uint8_t byte) {
-    deliver_observed(game, byte, observer_);
-}
-
 uint32_t WindowHost::read_clock(const Game& game) {
     const uint32_t value = window_.tick_count() + clock_offset_;
     if (observer_) observer_->tick(game, value);

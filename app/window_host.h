@@ -27,8 +27,8 @@ class WindowHost : public Host {
     void set_clock_offset(uint32_t offset) { clock_offset_ = offset; }
 
   protected:
-    // One key byte from the window, through the seam (and shown to the observer).
-    virtual void deliver(Game& game, uint8_t byte);
+    // Each byte as it is delivered (shown to the observer first).
+    virtual void deliver(Game& game, uint8_t byte) { deliver_observed(game, byte, observer_); }
 
   private:
     pc::Window& window_;

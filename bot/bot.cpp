@@ -36,9 +36,9 @@ LevelSettings level_settings(int level) {
     // endgame factor
     static constexpr LevelSettings kLevels[5] = {
         {6, 24, 24, 16, 0, 0, 1, 1, 24},   //
-        {12, 32, 96, 9, 2, 1, 2, 2, 48},   //
-        {18, 48, 200, 5, 1, 0, 2, 2, 64},  //
-        {26, 56, 400, 2, 0, 0, 3, 2, 84},  //
+        {12, 32, 96, 13, 2, 1, 2, 2, 48},  //
+        {18, 48, 200, 7, 1, 0, 2, 2, 64},  //
+        {26, 56, 400, 4, 0, 0, 3, 2, 84},  //
         {40, 64, 720, 0, 0, 0, 3, 2, 110}, //
     };
     return kLevels[std::clamp(level, 1, 5) - 1];
@@ -311,7 +311,7 @@ double Bot::play_forward(const Plan& plan, bool keep_current) {
     bool trail = false;
     for (int i = 0; i < p.count; ++i) trail |= p.steps[i].tool == kVask;
     const int seeds = trail ? settings_.trail_seeds : 1;
-    generations_ = seeds * horizon();
+    generations_ = 0;
     double sum = 0;
     for (int i = 0; i < seeds; ++i)
         sum += play_forward_once(plan, keep_current, round_seed_ + 0x9E3779B9u * uint32_t(i));
@@ -335,6 +335,7 @@ double Bot::play_forward_once(const Plan& plan, bool keep_current, uint32_t seed
     const int h = horizon(), tail = std::min(8, h);
     double tally_sum = 0;
     for (int f = 0; f < h; ++f) {
+        ++generations_; // what the frame budget is charged: the end of the game stops a plan
         key_bytes(side_, held, runner.keys(observe(w, side_)), bytes);
         for (uint8_t b : bytes) press_byte(w, b);
         bytes.clear();

@@ -133,7 +133,7 @@ class Bot {
     bool have_base_ = false;
     bool endgame_round_ = false;
     int credit_ = 0;      // generations this frame may still spend
-    int generations_ = 0; // what the last plan played forward cost
+    int generations_ = 0; // generations the last plan was played forward
     std::vector<Candidate> candidates_;
     size_t next_candidate_ = 0;
     uint32_t round_seed_ = 0;

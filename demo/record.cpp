@@ -70,6 +70,12 @@ void Recorder::quit(const Game& game) {
     demo_.events.push_back({stamp_of(game), EventKind::quit, 0});
 }
 
+void Recorder::restart() {
+    demo_.events.clear();
+    demo_.ticks.clear();
+    demo_.checks.clear();
+}
+
 void Recorder::frame(const Game& game) {
     demo_.checks.push_back(check_of(game));
 }

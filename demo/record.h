@@ -22,6 +22,7 @@ class Recorder final : public InputObserver {
     void key(const Game& game, uint8_t byte) override;
     void tick(const Game& game, uint32_t value) override;
     void quit(const Game& game) override;
+    void restart() override;
     // After each frame of play: its check line.
     void frame(const Game& game);
     // At the end of the game, its result text taken (run_game takes it): the end line.

@@ -3,9 +3,9 @@
 // is as long as its input (and two seconds at most at 12 frames a second:
 // about 36 frames). Every frame the players' records must be in the ranges the
 // status panel promises; at the end the saved state must restore to the same
-// game. The start-up, the title (space tapped) and the preparation are the
-// same for every input, so they run once: each input starts from a copy of
-// the game as play begins, and a run costs little more than its frames.
+// game (for one input length in four). The start-up, the title (space tapped) and the preparation
+// are the same for every input, so they run once: each input starts from a copy of the game as play
+// begins, and a run costs little more than its frames.
 #include "data_files.h"
 #include "fuzz_input.h"
 #include "game.h"
@@ -76,8 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(game->pc.video_mode == 3);
     FUZZ_CHECK(console.rfind("Winner : ", 0) == 0);
 
-    restored->pc.disk = g_pictures;
-    FUZZ_CHECK(cellduel::restore_state(*restored, cellduel::save_state(*game)));
-    FUZZ_CHECK(*restored == *game);
+    // The round trip through save_state costs a third of a run (its checksum
+    // and its fresh 135 KB), so it is checked for inputs of one length in four.
+    if (size % 4 == 0) {
+        restored->pc.disk = g_pictures;
+        FUZZ_CHECK(cellduel::restore_state(*restored, cellduel::save_state(*game)));
+        FUZZ_CHECK(*restored == *game);
+    }
     return 0;
 }

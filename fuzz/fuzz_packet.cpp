@@ -67,11 +67,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hello.version = config.version;
     transport.queue.push_back(
         {TransportEvent::Kind::received, config.host ? encode(hello) : encode(Welcome{60, 0, 35})});
-    transport.queue.push_back({TransportEvent::Kind::received, encode(Ready{})});
     ++data;
     --size;
     session.poll(0);
+    // This side presses space first; the other's ready, arriving after it, starts the game.
     session.press_ready();
+    transport.queue.push_back({TransportEvent::Kind::received, encode(Ready{})});
+    session.poll(0);
     FUZZ_CHECK(session.ready_to_start());
     TinyGame game;
     session.start(game);

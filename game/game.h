@@ -152,6 +152,9 @@ struct StateHashes {
     uint64_t whole() const; // state_hash
 };
 StateHashes state_hashes(const Game& game);
+// The same with the vector code (where the CPU has it) or without: the sums
+// are the same either way, which the tests check.
+StateHashes state_hashes_with(const Game& game, bool vector);
 // "machine", "screen", ... by StatePart index.
 const char* state_part_name(size_t part);
 // The whole state as bytes (everything but the disk and the sprite table).

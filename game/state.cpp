@@ -53,7 +53,7 @@ template <typename G, typename V> void visit_machine(G& game, V& v) {
     v.value(m.keyboard_latch);
     v.value(m.keyboard_control);
     v.value(m.end_of_interrupts);
-    for (auto& vector : m.vectors) v.vector(vector);
+    v.vectors(m.vectors);
     v.value(m.text_row);
     v.value(m.text_column);
     v.bytes(m.text_screen, sizeof m.text_screen);
@@ -120,6 +120,9 @@ class Writer {
     }
     void flag(bool f) { out.push_back(f ? 1 : 0); }
     void vector(pc::InterruptHandler handler) { out.push_back(code_of(handler)); }
+    void vectors(const pc::InterruptHandler (&handlers)[256]) {
+        for (pc::InterruptHandler handler : handlers) vector(handler);
+    }
     void phase(Phase phase) { out.push_back(static_cast<uint8_t>(phase)); }
     void text(const std::string& text) {
         value(static_cast<uint32_t>(text.size()));
@@ -158,6 +161,9 @@ class Reader {
             handler = keyboard_handler;
         else
             ok = false;
+    }
+    void vectors(pc::InterruptHandler (&handlers)[256]) {
+        for (pc::InterruptHandler& handler : handlers) vector(handler);
     }
     void phase(Phase& phase) {
         uint8_t b = 0;
@@ -233,9 +239,10 @@ class Lanes {
         }
     }
     // `count` blocks; the same sums as block() `count` times.
+    bool vector = arena_rows::vector_rows();
     void blocks_of(const uint8_t* p, size_t count) {
 #if defined(__x86_64__)
-        if (arena_rows::vector_rows()) {
+        if (vector) {
             blocks_avx2(p, count);
             return;
         }
@@ -243,19 +250,33 @@ class Lanes {
         for (; count > 0; --count, p += 32) block(p);
     }
 #if defined(__x86_64__)
+    // One block's term for the four lanes: the product of each keyed word's
+    // halves, and the word.
+    [[gnu::target("avx2")]] static __m256i avx2_term(const uint8_t* at, __m256i keys,
+                                                     __m256i salt) {
+        const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i keyed = _mm256_xor_si256(word, _mm256_add_epi64(keys, salt));
+        return _mm256_add_epi64(_mm256_mul_epu32(keyed, _mm256_srli_epi64(keyed, 32)), word);
+    }
+    // Two sums side by side, added at the end (the same sums: addition
+    // modulo 2^64 does not mind the order), so no block waits on the last.
     [[gnu::target("avx2")]] void blocks_avx2(const uint8_t* p, size_t count) {
-        __m256i acc = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
         const __m256i keys = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kKeys));
-        __m256i salt = _mm256_set1_epi64x(static_cast<long long>(blocks * kPrime1));
         const __m256i step = _mm256_set1_epi64x(static_cast<long long>(kPrime1));
-        for (size_t i = 0; i < count; ++i, p += 32) {
-            const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            const __m256i keyed = _mm256_xor_si256(word, _mm256_add_epi64(keys, salt));
-            const __m256i product = _mm256_mul_epu32(keyed, _mm256_srli_epi64(keyed, 32));
-            acc = _mm256_add_epi64(acc, _mm256_add_epi64(product, word));
-            salt = _mm256_add_epi64(salt, step);
+        const __m256i step2 = _mm256_add_epi64(step, step);
+        __m256i salt0 = _mm256_set1_epi64x(static_cast<long long>(blocks * kPrime1));
+        __m256i salt1 = _mm256_add_epi64(salt0, step);
+        __m256i sum0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+        __m256i sum1 = _mm256_setzero_si256();
+        size_t i = 0;
+        for (; i + 2 <= count; i += 2, p += 64) {
+            sum0 = _mm256_add_epi64(sum0, avx2_term(p, keys, salt0));
+            sum1 = _mm256_add_epi64(sum1, avx2_term(p + 32, keys, salt1));
+            salt0 = _mm256_add_epi64(salt0, step2);
+            salt1 = _mm256_add_epi64(salt1, step2);
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), acc);
+        if (i < count) sum0 = _mm256_add_epi64(sum0, avx2_term(p, keys, salt0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi64(sum0, sum1));
         blocks += count;
     }
 #endif
@@ -273,6 +294,9 @@ class Lanes {
 // Hashes each part of the state on its own lanes.
 class Hasher {
   public:
+    explicit Hasher(bool vector) {
+        for (Lanes& lanes : parts_) lanes.vector = vector;
+    }
     template <typename T> void value(const T& value) { part().mix(as_unsigned(value) + sizeof(T)); }
     void bytes(const void* data, size_t size) {
         const auto* p = static_cast<const uint8_t*>(data);
@@ -288,6 +312,12 @@ class Hasher {
     }
     void flag(bool f) { part().mix(f ? 1 : 2); }
     void vector(pc::InterruptHandler handler) { part().mix(0x100 + code_of(handler)); }
+    // The 256 vectors as a block of their codes (one mix each would be slow).
+    void vectors(const pc::InterruptHandler (&handlers)[256]) {
+        uint8_t codes[256];
+        for (int i = 0; i < 256; ++i) codes[i] = code_of(handlers[i]);
+        bytes(codes, sizeof codes);
+    }
     void phase(Phase phase) { part().mix(0x200 + static_cast<uint64_t>(phase)); }
     void text(const std::string& text) { bytes(text.data(), text.size()); }
     void section(StatePart part) { current_ = static_cast<size_t>(part); }
@@ -325,10 +355,14 @@ bool plausible(const Game& g) {
 
 } // namespace
 
-StateHashes state_hashes(const Game& game) {
-    Hasher hasher;
+StateHashes state_hashes_with(const Game& game, bool vector) {
+    Hasher hasher(vector);
     visit_state(game, hasher);
     return hasher.digests();
+}
+
+StateHashes state_hashes(const Game& game) {
+    return state_hashes_with(game, arena_rows::vector_rows());
 }
 
 uint64_t StateHashes::whole() const {

@@ -136,10 +136,18 @@ void Session::poll(uint64_t now_ms) {
         if (peer_finished || now_ms - *over_ms > config.linger_ms) end(Phase::ended, "");
     }
 
+    last_poll_ms = now_ms;
+    if (phase_now == Phase::title && ready_sent && ready_received && !start_ms &&
+        (rtt_known || !ready_last_was_ours)) {
+        // Whichever came last arrived now: the other's ready (start at once), or
+        // our own press, which the other side hears half a round trip from now.
+        start_ms = ready_last_was_ours ? pressed_ms + static_cast<uint64_t>(rtt_ms / 2.0) : now_ms;
+    }
+
     // Keep the other side hearing from us (and measuring the round trip) at the title too.
     if ((phase_now == Phase::title || phase_now == Phase::over) && now_ms - last_sent_ms >= 25)
         send_inputs(now_ms);
-    if (phase_now == Phase::ended && transport_open) {
+    if ((phase_now == Phase::ended || phase_now == Phase::failed) && transport_open) {
         transport_open = false;
         transport.close(200);
     }
@@ -158,6 +166,7 @@ void Session::handle(const Message& message, uint64_t now_ms) {
             end(Phase::failed, format("the host refused the game: it runs %s (cellduel %s)",
                                       reject_text(m->reason), m->version.c_str()));
     } else if (std::holds_alternative<Ready>(message)) {
+        if (!ready_received) ready_last_was_ours = false;
         ready_received = true;
     } else if (const auto* m = std::get_if<Inputs>(&message)) {
         on_inputs(*m, now_ms);
@@ -201,6 +210,8 @@ void Session::on_hello(const Hello& m) {
 void Session::press_ready() {
     if (ready_sent || phase_now != Phase::title) return;
     ready_sent = true;
+    ready_last_was_ours = ready_received;
+    pressed_ms = last_poll_ms;
     send(Delivery::reliable, Ready{});
 }
 

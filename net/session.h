@@ -63,9 +63,12 @@ class Session {
     void press_ready();
     bool local_ready() const { return ready_sent; }
     bool remote_ready() const { return ready_received; }
-    // True once both have pressed space: the runner leaves the title and calls start().
+    // True once both have pressed space (and, for the side whose press came last,
+    // half a round trip more, so both begin together): the runner leaves the
+    // title and calls start().
     bool ready_to_start() const {
-        return phase_now == Phase::title && ready_sent && ready_received;
+        return phase_now == Phase::title && ready_sent && ready_received && start_ms &&
+               last_poll_ms >= *start_ms;
     }
     // The game both sides play (the joiner's is the host's, once welcomed).
     const Welcome& game() const { return config.game; }
@@ -116,9 +119,15 @@ class Session {
     std::vector<std::string> events;
     bool connected = false;
     bool ready_sent = false, ready_received = false;
+    bool ready_last_was_ours = false;
     bool peer_finished = false;
     std::optional<uint64_t> started_ms, over_ms;
-    uint64_t heard_ms = 0; // the other side last heard
+    // When play may begin: at once for the side whose space came first, half a round
+    // trip after its own press for the other (whose ready the first hears that much later).
+    std::optional<uint64_t> start_ms;
+    uint64_t last_poll_ms = 0;
+    uint64_t pressed_ms = 0; // when our space was pressed (the last poll before it)
+    uint64_t heard_ms = 0;   // the other side last heard
     uint64_t last_sent_ms = 0;
 
     std::unique_ptr<Rollback> engine;

@@ -1,5 +1,7 @@
 #include "web_keys.h"
 
+#include "bindings.h"
+
 namespace pc {
 namespace {
 
@@ -62,9 +64,9 @@ constexpr WebKey kWebKeys[] = {
     {"KeyM", {0x32}},
     {"Comma", {0x33}},
     {"Period", {0x34}},
-    // The "/" key (53 on a PC) sends keypad 5's code instead, so that player 1
-    // can step its tool on a keyboard without a keypad; no binding uses 53.
-    {"Slash", {0x4C}},
+    // The "/" key (53 on a PC) sends player 1's step key (keypad 5) instead, for
+    // keyboards without a keypad; no binding uses 53.
+    {"Slash", {cellduel::kPlayerKeys[0].step}},
     {"ShiftRight", {0x36}},
     {"NumpadMultiply", {0x37}},
     {"AltLeft", {0x38}},

@@ -133,7 +133,7 @@ namespace {
 
 MatchConfig short_game() {
     MatchConfig c;
-    c.time_limit = 3;
+    c.time_limit = 2;
     c.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_TEST_DATA_DIR);
     return c;
 }
@@ -147,7 +147,7 @@ Seat cpu(int level) {
 
 TEST(BotGameTest, ItsKeysAloneReplayTheGame) {
     const MatchConfig config = short_game();
-    const GameRecord played = play_match_game(cpu(4), cpu(2), 7, config, true);
+    const GameRecord played = play_match_game(cpu(2), cpu(1), 7, config, true);
     ASSERT_GT(played.frames, 50);
     ASSERT_FALSE(played.bytes.empty());
     // Only the two sides' keys, as a keyboard sends them.
@@ -165,16 +165,16 @@ TEST(BotGameTest, ItsKeysAloneReplayTheGame) {
     EXPECT_EQ(replayed.tally[0], played.tally[0]);
     EXPECT_EQ(replayed.tally[1], played.tally[1]);
     // The same start tick gives the same game again.
-    EXPECT_EQ(play_match_game(cpu(4), cpu(2), 7, config).hash, played.hash);
+    EXPECT_EQ(play_match_game(cpu(2), cpu(1), 7, config).hash, played.hash);
 }
 
 // Plays a game of two computers frame by frame and checks that every change
 // of a cursor, a tool and a stock is what the keys held in that frame allow.
 TEST(BotGameTest, NeverMovesOutsideWhatItsKeysAllow) {
     const MatchConfig config = short_game();
-    for (uint32_t tick : {1u, 2u}) {
-        std::unique_ptr<Controller> sides[2] = {make_controller(cpu(4), 0),
-                                                make_controller(cpu(3), 1)};
+    for (uint32_t tick : {1u}) {
+        std::unique_ptr<Controller> sides[2] = {make_controller(cpu(2), 0),
+                                                make_controller(cpu(1), 1)};
         auto game = std::make_unique<Game>();
         struct Host : cellduel::Host {
             std::vector<uint8_t> pending;

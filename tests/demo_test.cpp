@@ -3,6 +3,7 @@
 // snapshots lands where straight playback does.
 #include "temp_dir.h"
 
+#include "computer_host.h"
 #include "demo.h"
 #include "play.h"
 #include "record.h"
@@ -155,6 +156,44 @@ TEST(DemoTest, RealClockTicksAndQuitsAreRecordedAndPlayedBack) {
     const Verdict verdict = check(demo, &played);
     EXPECT_TRUE(verdict.identical) << verdict.field << " at " << verdict.frame;
     EXPECT_EQ(played, trace);
+}
+
+TEST(DemoTest, TheComputersKeysAreRecordedAsAPlayersAre) {
+    // The computer plays player 2 beside a scripted player 1.
+    const pc::Script script = script_of("duel");
+    GameConfig config;
+    config.time_limit = 3;
+    config.start_tick = script.start_tick;
+    config.disk = pictures();
+    Recorder recorder(config, *config.disk, "test");
+    ScriptHost keyboard(script);
+    bot::Seat sides[2];
+    sides[1].kind = bot::Seat::Kind::cpu;
+    sides[1].level = 2;
+    ComputerHost host(keyboard, sides);
+    keyboard.observe(&recorder);
+    host.observe(&recorder);
+    auto game = std::make_unique<Game>();
+    std::vector<std::string> trace;
+    std::string console;
+    run_game(
+        *game, config, host,
+        [&](const Game& g) {
+            recorder.frame(g);
+            trace.push_back(trace_line(g));
+        },
+        console);
+    recorder.finish(*game);
+    std::vector<std::string> played;
+    const Verdict verdict = check(reparsed(recorder.demo()), &played);
+    EXPECT_TRUE(verdict.identical) << verdict.field << " at " << verdict.frame;
+    EXPECT_EQ(played, trace);
+    // The computer's keys are there beside the script's.
+    const auto scripted =
+        script.title.size() + static_cast<size_t>(std::count_if(
+                                  script.frames.begin(), script.frames.end(),
+                                  [&](const pc::FrameEvent& e) { return e.frame <= game->frame; }));
+    EXPECT_GT(recorder.demo().events.size(), scripted + 10);
 }
 
 TEST(DemoTest, ADifferentGameIsNamedWhereItFirstDiverges) {

@@ -121,6 +121,25 @@ TEST(GameTest, TwoGamesInTwoThreadsGiveTheirOwnTraces) {
     EXPECT_EQ(title_lines, title.expected);
 }
 
+TEST(GameTest, TheStateHashIsTheSameWithAndWithoutVectorCode) {
+    Scripted s("duel");
+    auto game = std::make_unique<Game>();
+    ScriptHost host(s.script);
+    std::vector<std::string> lines;
+    start_game(*game, s.config, host);
+    for (int round = 0; round < 4; ++round) {
+        const StateHashes plain = state_hashes_with(*game, false);
+        const StateHashes vector = state_hashes_with(*game, true);
+        for (size_t i = 0; i < kStateParts; ++i)
+            EXPECT_EQ(plain.part[i], vector.part[i]) << state_part_name(i) << ", round " << round;
+        play(*game, host, lines, 37); // an odd number of frames between rounds
+    }
+    // Pinned: the hash is canonical, the same on every machine and every
+    // build, so that demos made anywhere check anywhere.
+    auto fresh = std::make_unique<Game>();
+    EXPECT_EQ(state_hash(*fresh), 0xc60856edae48a8c6u);
+}
+
 TEST(GameTest, SavedStatesRestoreExactlyAtTheTitleInPlayAndAtTheEnd) {
     Scripted s("duel");
     auto game = std::make_unique<Game>();

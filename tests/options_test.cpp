@@ -148,8 +148,13 @@ TEST(OptionsTest, BadNetworkCommandLines) {
         {{"--host", "--fps", "60"}, "a network game runs at 35 frames a second (no --fps)"},
         {{"--host", "--timedemo"}, "--timedemo cannot play over the network"},
         {{"--host", "--trace", "t"},
-         "--trace and --dump are for games on one machine (use --net-log)"},
+         "--trace, --dump and --play are for games on one machine (use --net-log)"},
+        {{"--join", "a", "--play", "d.demo"},
+         "--trace, --dump and --play are for games on one machine (use --net-log)"},
         {{"--net-log", "x"}, "--net-log and --test-flip-frame need --host or --join"},
+        {{"--host", "--p2", "cpu"},
+         "--p1 and --p2 are for games on one machine: over the network each side plays its own "
+         "keys"},
     };
     for (const Case& c : cases) {
         Options o;

@@ -37,8 +37,7 @@ function timeLimit() {
 
 function newGame() {
   $("result").hidden = true;
-  const computer = $("opponent").value === "computer" ? 1 : 0;
-  Module._cellduel_new_game(timeLimit(), computer);
+  Module._cellduel_new_game(timeLimit(), parseInt($("opponent").value, 10) || 0);
   document.activeElement && document.activeElement.blur();
 }
 
@@ -126,7 +125,7 @@ window.cellduelTest = {
   state() {
     return Module.UTF8ToString(Module._cellduel_state_line());
   },
-  // The trace of the game in the page so far, and its demo (a script).
+  // The trace of the game in the page so far, and its demo.
   trace() {
     return Module.UTF8ToString(Module._cellduel_trace()).split("\n").filter((line) => line.length > 0);
   },
@@ -163,6 +162,8 @@ window.addEventListener("DOMContentLoaded", () => {
     if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(() => {});
   });
   $("new-game").addEventListener("click", newGame);
+  // A new opponent takes its seat in a new game.
+  $("opponent").addEventListener("change", newGame);
   $("again").addEventListener("click", newGame);
   $("download").addEventListener("click", () => Module._cellduel_download_demo());
   $("demo-file").addEventListener("change", async (event) => {

@@ -6,9 +6,10 @@
 // the page is the same game as a headless one with the same keys.
 //
 // The page's key bytes wait in the browser backend until the next step and
-// are delivered at its first hand-off; every byte delivered is recorded with
-// where it arrived, and the record is the demo of the game: a script that the
-// headless game (or the page) plays back into the same game.
+// are delivered at its first hand-off, beside the computer's when it plays
+// player 2. Every game played is recorded as a demo (the game's own format,
+// demo/demo.h) that the player can download; a demo loaded in the page is
+// watched at 35 frames a second, its events delivered at their stamps.
 //
 // Besides play: a test mode (a script in, trace lines out, as fast as it
 // goes), a scripted or recorded game watched at 35 frames a second, the state
@@ -18,11 +19,16 @@
 #include "arenas.h"
 #include "baseline.h"
 #include "bindings.h"
+#include "controller.h"
+#include "demo.h"
 #include "disk.h"
 #include "frame_buffer.h"
 #include "game.h"
 #include "machine.h"
+#include "play.h"
+#include "record.h"
 #include "script.h"
+#include "seat.h"
 #include "trace.h"
 #include "web.h"
 
@@ -56,14 +62,23 @@ struct Picture {
 // The game's host in the page.
 class PageHost final : public cellduel::Host {
   public:
-    // `script`, when given, plays its keys as the headless game does.
-    void start(const pc::Script* script) {
-        script_host_.reset();
-        if (script) script_host_.emplace(*script);
+    // `inner`, when given, plays its input too (a script's, a demo's); with a
+    // `computer_level` (1..5) the computer plays player 2; `recorder`, when
+    // given, sees every input.
+    void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder) {
+        inner_ = inner;
+        recorder_ = recorder;
+        computer_.reset();
+        if (computer_level > 0) {
+            cellduel::bot::Seat seat;
+            seat.kind = cellduel::bot::Seat::Kind::cpu;
+            seat.level =
+                std::clamp(computer_level, cellduel::bot::kMinLevel, cellduel::bot::kMaxLevel);
+            computer_ = cellduel::bot::make_controller(seat, 1);
+        }
         pending_ = false;
         pictures.clear();
         keys.clear();
-        record.clear();
     }
 
     void hand_off(Game& game, HandOff point) override {
@@ -78,29 +93,28 @@ class PageHost final : public cellduel::Host {
             std::memcpy(p.dac, game.pc.dac, sizeof p.dac);
             p.mask = game.pc.pixel_mask;
         }
+        // The computer decides from the game as the last frame left it, before
+        // this frame's bytes arrive; its bytes then arrive beside the keyboard's.
+        std::vector<uint8_t> computer_bytes;
+        if (computer_ && point == HandOff::frame_start && game.phase == Phase::play)
+            computer_->next_frame(game, computer_bytes);
         for (uint8_t byte : keys) deliver(game, byte);
         keys.clear();
-        if (script_host_) script_host_->hand_off(game, point);
+        if (inner_) inner_->hand_off(game, point);
+        for (uint8_t byte : computer_bytes) deliver(game, byte);
     }
     uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
 
-    // A byte of the page's keyboard, through the seam, into the record.
-    void deliver(Game& game, uint8_t byte) {
-        record.push_back(Event{game.phase == Phase::title, game.frame, byte});
-        cellduel::deliver_key_byte(game, byte);
-    }
+    // A byte of the page's keyboard or of the computer, through the seam, into the demo.
+    void deliver(Game& game, uint8_t byte) { cellduel::deliver_observed(game, byte, recorder_); }
 
-    struct Event {
-        bool title;
-        uint64_t frame;
-        uint8_t byte;
-    };
     std::deque<Picture> pictures; // presented, not shown yet
     std::vector<uint8_t> keys;    // from the page, not delivered yet
-    std::vector<Event> record;    // every byte the page delivered, where it arrived
 
   private:
-    std::optional<cellduel::ScriptHost> script_host_;
+    cellduel::Host* inner_ = nullptr;
+    cellduel::demo::Recorder* recorder_ = nullptr;
+    std::unique_ptr<cellduel::bot::Controller> computer_;
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
 
@@ -111,7 +125,11 @@ struct Page {
     PageHost host;
     std::vector<pc::DiskFile> files;
     cellduel::GameConfig config;
-    pc::Script script; // the one being watched
+    pc::Script script;         // a script being watched
+    cellduel::demo::Demo demo; // a demo being watched
+    std::optional<cellduel::ScriptHost> script_host;
+    std::optional<cellduel::demo::DemoHost> demo_host;
+    std::unique_ptr<cellduel::demo::Recorder> recorder; // of the game being played
     bool running = false;
     bool watching = false;
     bool told_play = false;
@@ -155,15 +173,22 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
     ++page.pictures_shown;
 }
 
-void start(int32_t limit, const pc::Script* script) {
-    page.config = cellduel::GameConfig{};
-    page.config.time_limit = cellduel::time_limit_from_argument(std::to_string(limit).c_str());
-    page.config.fps = 35;
-    page.config.virtual_clock = true;
-    page.config.start_tick = script ? script->start_tick : pc::web::ticks_since_midnight();
+// What a new game in the page plays with besides the page's keyboard.
+struct Setup {
+    cellduel::Host* inner = nullptr; // a script's or a demo's host
+    int computer_level = 0;          // 1..5: the computer plays player 2
+    bool record = true;              // a demo of it is kept (not of one being watched)
+};
+
+void start(const cellduel::GameConfig& config, const Setup& setup) {
+    page.config = config;
     page.config.disk = page_disk();
-    page.watching = script != nullptr;
-    page.host.start(script);
+    page.watching = !setup.record;
+    page.recorder.reset();
+    if (setup.record)
+        page.recorder = std::make_unique<cellduel::demo::Recorder>(page.config, *page.config.disk,
+                                                                   CELLDUEL_VERSION);
+    page.host.start(setup.inner, setup.computer_level, page.recorder.get());
     page.trace.clear();
     page.told_play = false;
     *page.game = Game{};
@@ -172,19 +197,33 @@ void start(int32_t limit, const pc::Script* script) {
     pc::web::tell_page("title", "");
 }
 
+// The set-up of a game in the page: the virtual clock at 35 a second.
+cellduel::GameConfig page_config(int32_t limit, uint32_t start_tick) {
+    cellduel::GameConfig config;
+    config.time_limit = cellduel::time_limit_from_argument(std::to_string(limit).c_str());
+    config.fps = 35;
+    config.virtual_clock = true;
+    config.start_tick = start_tick;
+    return config;
+}
+
 // One slot of 1/35 s: the next picture, playing the game on when none is waiting.
 void slot() {
     Game& game = *page.game;
     if (page.host.pictures.empty() && page.running) {
         const uint64_t frame = game.frame;
         page.running = cellduel::step_game(game, page.host);
-        if (game.frame != frame) page.trace.push_back(cellduel::trace_line(game));
+        if (game.frame != frame) {
+            page.trace.push_back(cellduel::trace_line(game));
+            if (page.recorder) page.recorder->frame(game);
+        }
         if (game.phase == Phase::play && !page.told_play) {
             page.told_play = true;
             pc::web::tell_page("play", "");
         }
         if (!page.running) {
             const std::string text = pc::take_console_output(game.pc);
+            if (page.recorder) page.recorder->finish(game);
             if (game.phase == Phase::result)
                 pc::web::tell_page("result", text);
             else // a watched script that never leaves the title
@@ -215,31 +254,6 @@ bool on_animation_frame(double now, void*) {
     return true;
 }
 
-// The record of the game played as a script (the demo): its time limit, start
-// tick and pace, the bytes delivered at the title, and the bytes of each frame.
-std::string demo_text() {
-    std::string text = "# args: " + std::to_string(page.config.time_limit) + "\n";
-    text += "# cellduel: a game played in the browser; replay it with\n";
-    text +=
-        "#   cellduel " + std::to_string(page.config.time_limit) + " --headless --script FILE\n";
-    text += "start-tick " + std::to_string(page.config.start_tick) + "\nfps 35\n";
-    bool title_space = false;
-    for (const PageHost::Event& e : page.host.record) {
-        if (e.title) {
-            // A title byte is a key going down or up; the 0xE0 prefix is "up 96".
-            if (e.byte == 0 || e.byte == 0x80) continue; // no key sends these
-            text += e.byte < 0x80 ? "title down " + std::to_string(e.byte)
-                                  : "title up " + std::to_string(e.byte - 0x80);
-            text += "\n";
-            title_space = title_space || e.byte == cellduel::kSpace;
-        } else {
-            text += "at " + std::to_string(e.frame) + " byte " + std::to_string(e.byte) + "\n";
-        }
-    }
-    if (!title_space) text += "title down space\n"; // a record from the title on needs one
-    return text;
-}
-
 volatile uint8_t sink;
 
 std::string returned; // what the last call that returns text returned
@@ -258,43 +272,68 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
     page.files.push_back(std::move(file));
 }
 
-// A new game at the title (any game under way is left).
-void cellduel_new_game(int limit, int /*computer: not yet in the page*/) {
-    start(limit, nullptr);
+// A new game at the title (any game under way is left); `computer` 1..5: the
+// computer plays player 2 at that level, 0: player 2 is at the keyboard.
+void cellduel_new_game(int limit, int computer) {
+    Setup setup;
+    setup.computer_level = computer;
+    start(page_config(limit, pc::web::ticks_since_midnight()), setup);
 }
 
-// Watches a scripted game (a demo from cellduel_demo, or any script) at 35
-// frames a second; a first line "# args: LIMIT" gives its time limit.
+// Watches a scripted game at 35 frames a second (for tests and measures); a
+// first line "# args: LIMIT" gives its time limit, as in tests/games/.
 void cellduel_watch_script(const char* text, int limit) {
     int line = 0;
     std::string error;
-    pc::Script script;
-    if (!pc::parse_script(text, script, line, error)) {
-        pc::web::tell_page("error", "line " + std::to_string(line) + ": " + error);
+    if (!pc::parse_script(text, page.script, line, error)) {
+        pc::web::tell_page("error", "script line " + std::to_string(line) + ": " + error);
         return;
     }
     int args = 0;
     if (std::sscanf(text, "# args: %d", &args) == 1) limit = args;
-    page.script = script;
-    start(limit, &page.script);
+    page.script_host.emplace(page.script);
+    Setup setup;
+    setup.inner = &*page.script_host;
+    setup.record = false;
+    start(page_config(limit, page.script.start_tick), setup);
 }
 
+// Watches a demo (the game's own format) at 35 frames a second.
 void cellduel_watch_demo(const uint8_t* bytes, int size) {
-    const std::string text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
-    cellduel_watch_script(text.c_str(), 60);
+    const std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+    int line = 0;
+    std::string error;
+    cellduel::demo::Demo demo;
+    if (!cellduel::demo::parse_demo(text, demo, line, error)) {
+        pc::web::tell_page("error", "not a demo that can be played: line " + std::to_string(line) +
+                                        ": " + error);
+        return;
+    }
+    page.demo = std::move(demo);
+    const std::string other = cellduel::demo::picture_difference(page.demo, *page_disk());
+    if (!other.empty())
+        pc::web::tell_page("error", "the demo was made with another " + other +
+                                        ": it may not play as it was played");
+    page.demo_host.emplace(page.demo);
+    Setup setup;
+    setup.inner = &*page.demo_host;
+    setup.record = false;
+    // Its own clock (the recorded ticks of a window game); shown at the page's pace.
+    start(cellduel::demo::config_of(page.demo), setup);
 }
 
 // The demo of the game played last (a watched one has no demo of its own).
 int cellduel_has_demo() {
-    return !page.watching && page.game->phase != Phase::title;
+    return page.recorder && page.game->phase != Phase::title;
 }
 const char* cellduel_demo() {
-    returned = demo_text();
+    returned = page.recorder ? cellduel::demo::format_demo(page.recorder->demo()) : "";
     return returned.c_str();
 }
 void cellduel_download_demo() {
-    const std::string text = demo_text();
-    pc::web::offer_download("cellduel-" + std::to_string(page.config.start_tick) + ".script",
+    if (!page.recorder) return;
+    const std::string text = cellduel::demo::format_demo(page.recorder->demo());
+    pc::web::offer_download("cellduel-" + std::to_string(page.config.start_tick) + ".demo",
                             std::vector<uint8_t>(text.begin(), text.end()));
 }
 

@@ -2,13 +2,15 @@
 # Network games between two cellduel processes on 127.0.0.1, headless, with
 # scripted keys, in real time (each a few seconds):
 #   agree       both end normally; both net logs hold the same confirmed frames,
-#               inputs and hashes, and each equals its offline playback
+#               inputs and hashes, and each equals its offline playback; both
+#               demos (--record) are the same file and play back identically
 #   repair      a state bit flipped on the joiner (--test-flip-frame) is found
 #               and repaired: logged with the frame on both sides, and the
 #               logs agree again from the repair on
 #   pictures    different pictures on the joiner: both refuse, saying why
 #   silence     the joiner is killed mid-game: the host ends the game after
-#               3 seconds of silence, with the result so far and the reason
+#               3 seconds of silence, with the result so far and the reason, and
+#               its demo plays back to that result
 #   tests/net/loopback_duel.sh CELLDUEL DATA_DIR
 set -uo pipefail
 bin=$1 data=$2
@@ -37,7 +39,8 @@ play() {
   local port
   port=$(free_port)
   timeout 60 "$bin" "$limit" --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
-    --net-log "$work/$name-host.log" >"$work/$name-host.out" 2>"$work/$name-host.err" &
+    --net-log "$work/$name-host.log" --record "$work/$name-host.demo" \
+    >"$work/$name-host.out" 2>"$work/$name-host.err" &
   local host_pid=$!
   sleep 0.3
   timeout 60 "$bin" --headless --join "127.0.0.1:$port" --script "$work/joiner.script" \
@@ -54,14 +57,16 @@ play() {
 frames_of() { grep '^frame' "$1"; }
 
 # agree
-play agree 3 --data-dir "$data"
+play agree 3 --data-dir "$data" --record "$work/agree-joiner.demo"
 if [[ $host_status -eq 0 && $joiner_status -eq 0 ]] &&
   [[ $(frames_of "$work/agree-host.log" | wc -l) -ge 100 ]] &&
   cmp -s <(frames_of "$work/agree-host.log") <(frames_of "$work/agree-joiner.log") &&
   "$bin" --net-verify "$work/agree-host.log" --data-dir "$data" >/dev/null &&
   "$bin" --net-verify "$work/agree-joiner.log" --data-dir "$data" >/dev/null &&
   grep -q 'mismatches=0 repairs=0' "$work/agree-host.err" &&
-  cmp -s "$work/agree-host.out" "$work/agree-joiner.out" && grep -q 'Winner' "$work/agree-host.out"; then
+  cmp -s "$work/agree-host.out" "$work/agree-joiner.out" && grep -q 'Winner' "$work/agree-host.out" &&
+  cmp -s "$work/agree-host.demo" "$work/agree-joiner.demo" &&
+  "$bin" --headless --play "$work/agree-host.demo" --data-dir "$data" | grep -q 'frames identical'; then
   ok "agree: $(frames_of "$work/agree-host.log" | wc -l) confirmed frames alike on both sides and offline"
 else
   fail "agree (host $host_status, joiner $joiner_status)"
@@ -97,7 +102,7 @@ fi
 # silence: the joiner is killed a second into the game.
 port=$(free_port)
 timeout 60 "$bin" 30 --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
-  >"$work/silence-host.out" 2>"$work/silence-host.err" &
+  --record "$work/silence-host.demo" >"$work/silence-host.out" 2>"$work/silence-host.err" &
 host_pid=$!
 sleep 0.3
 "$bin" --headless --join "127.0.0.1:$port" --data-dir "$data" --script "$work/joiner.script" \
@@ -113,7 +118,9 @@ host_status=$?
 waited_ms=$((($(date +%s%N) - started) / 1000000))
 pids=()
 if [[ $host_status -eq 0 ]] && grep -q 'the other player has been silent for 3 seconds' "$work/silence-host.err" &&
-  grep -q 'Winner' "$work/silence-host.out"; then
+  grep -q 'Winner' "$work/silence-host.out" && grep -q ' quit$' "$work/silence-host.demo" &&
+  "$bin" --headless --play "$work/silence-host.demo" --data-dir "$data" >"$work/silence-play.out" &&
+  grep -q 'frames identical' "$work/silence-play.out"; then
   ok "silence: the host ended the game after ${waited_ms} ms with the result so far"
 else
   fail "silence (host $host_status)"

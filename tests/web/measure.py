@@ -106,6 +106,18 @@ def main():
             share, thread, fps = busy_share(driver, 10)
             print("%s: game %.2f %%, main thread %.2f %%, %.1f pictures a second"
                   % (name, 100 * share, 100 * thread, fps))
+        # Against the computer (level 3 and 5), nobody at the keyboard once Space is pressed.
+        for level in ("3", "5"):
+            driver.execute_script("document.getElementById('opponent').value = arguments[0];"
+                                  " document.getElementById('opponent').dispatchEvent(new Event('change'))",
+                                  level)
+            page_test.wait_for(driver, lambda d: page_test.phase(d) == "title")
+            page_test.press(driver, page_test.Keys.SPACE)
+            page_test.wait_for(driver, lambda d: page_test.phase(d) == "play")
+            time.sleep(5)
+            share, thread, fps = busy_share(driver, 10)
+            print("against the computer, level %s: game %.2f %%, main thread %.2f %%, %.1f pictures a second"
+                  % (level, 100 * share, 100 * thread, fps))
     finally:
         driver.quit()
     return 0

@@ -11,8 +11,9 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
     tool, are suppressed for the browser where they are the game's, are let
     through where they are not, and are released when the page loses focus;
   - a short game ends with the result shown in the page, and a new game starts;
-  - the demo of that game (a script) replays natively into the same game, frame
-    for frame, and plays in the page when loaded through its file chooser;
+  - the demo of that game passes the native game's check (--play --headless),
+    and plays in the page when loaded through its file chooser;
+  - the computer plays player 2 when chosen, and that game's demo checks natively;
   - every scripted game played in the page's test mode gives the native trace,
     line for line;
   - the page plays again with its server gone (the offline copy).
@@ -35,6 +36,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support.ui import Select
 except ImportError:
     print("skipped: python3-selenium is not installed")
     sys.exit(77)
@@ -129,6 +131,13 @@ def native_trace(native, data, script_path, work):
         return args, f.read().splitlines()
 
 
+def native_verify(native, data, demo_path):
+    """The native game's check of a demo: its verdict line and exit status."""
+    run = subprocess.run([native, "--play", demo_path, "--headless", "--data-dir", data],
+                         check=False, capture_output=True, text=True)
+    return (run.stdout + run.stderr).strip(), run.returncode
+
+
 def limit_of(args):
     return int(args[0]) if args and args[0].lstrip("-").isdigit() else 0
 
@@ -192,15 +201,24 @@ def test_play(driver, base):
           "the browser's default is suppressed for the game's keys")
     check(prevented.get("KeyQ") is False, "and left alone for other keys")
 
-    # A key held while the page loses focus is released.
-    ActionChains(driver).key_down(Keys.ARROW_DOWN).perform()
-    wait_for(driver, lambda d: player(d, 1)[1] > y1, 2)
+    # A key held while the page loses focus is released: the cursor, sent
+    # towards the middle, comes to rest before any edge could stop it.
+    y1 = player(driver, 1)[1]
+    key = Keys.ARROW_DOWN if y1 < 100 else Keys.ARROW_UP
+    ActionChains(driver).key_down(key).perform()
+    wait_for(driver, lambda d: player(d, 1)[1] != y1, 2)
     driver.execute_script("window.dispatchEvent(new FocusEvent('blur'))")
-    time.sleep(0.2)
-    y_after_blur = player(driver, 1)[1]
-    time.sleep(0.4)
-    check(player(driver, 1)[1] == y_after_blur, "keys held are released when the page loses focus")
-    ActionChains(driver).key_up(Keys.ARROW_DOWN).perform()
+
+    def at_rest(d):
+        before = player(d, 1)[1]
+        time.sleep(0.3)
+        return player(d, 1)[1] == before
+    rested = wait_for(driver, at_rest, 5)
+    y_rest = player(driver, 1)[1]
+    time.sleep(0.5)
+    check(rested and player(driver, 1)[1] == y_rest and 40 < y_rest < 160,
+          "keys held are released when the page loses focus (y %d -> %d)" % (y1, y_rest))
+    ActionChains(driver).key_up(key).perform()
 
     check(wait_for(driver, lambda d: phase(d) == "result", 15), "the game ends after its time limit")
     text = driver.find_element("id", "result-text").text
@@ -213,21 +231,43 @@ def test_play(driver, base):
 
 
 def test_demo(driver, native, data, work, played, demo):
-    """The demo of the game played with real keys, replayed by the native game."""
-    path = os.path.join(work, "played.script")
+    """The demo of the game played with real keys, checked by the native game."""
+    path = os.path.join(work, "played.demo")
     with open(path, "w") as f:
         f.write(demo)
-    _, replayed = native_trace(native, data, path, work)
-    first = next((i for i, (a, b) in enumerate(zip(played, replayed)) if a != b), None)
-    check(played and first is None and len(played) == len(replayed),
-          "the demo of the game played in the page replays natively into the same game "
-          "(%d frames%s)" % (len(played), "" if first is None else ", first difference at frame %d" % first))
+    verdict, status = native_verify(native, data, path)
+    check(played and status == 0 and ("%d frames identical" % len(played)) in verdict,
+          "the demo of the game played in the page checks natively: %s" % verdict)
     # Watching it in the page: the file chooser takes it, and the page plays it to its result.
     driver.find_element("id", "demo-file").send_keys(path)
     check(wait_for(driver, lambda d: phase(d) == "play", 10), "a demo loaded in the page plays")
     check(wait_for(driver, lambda d: phase(d) == "result", 20), "and ends with its result")
     watched = driver.execute_script("return cellduelTest.trace()")
     check(watched == played, "the demo watched in the page is the game played (%d frames)" % len(watched))
+
+
+def test_computer(driver, base, native, data, work):
+    """Player 2 played by the computer in the page; its game replays natively."""
+    driver.get(base + "index.html?limit=5")
+    wait_for(driver, lambda d: phase(d) == "title")
+    Select(driver.find_element("id", "opponent")).select_by_value("3")
+    wait_for(driver, lambda d: phase(d) == "title")
+    press(driver, Keys.SPACE)
+    check(wait_for(driver, lambda d: phase(d) == "play"), "a game against the computer starts")
+    start = player(driver, 2), stocks(driver, 2)
+    check(wait_for(driver, lambda d: (player(d, 2), stocks(d, 2)) != start, 4),
+          "the computer plays player 2 with no key pressed for it")
+    time.sleep(1.5)
+    press(driver, Keys.ESCAPE)
+    check(wait_for(driver, lambda d: phase(d) == "result", 5), "Esc ends the game")
+    played = driver.execute_script("return cellduelTest.trace()")
+    path = os.path.join(work, "computer.demo")
+    with open(path, "w") as f:
+        f.write(driver.execute_script("return cellduelTest.demo()"))
+    verdict, status = native_verify(native, data, path)
+    check(played and status == 0 and ("%d frames identical" % len(played)) in verdict,
+          "its demo, the computer's keys included, checks natively: %s" % verdict)
+    Select(driver.find_element("id", "opponent")).select_by_value("0")
 
 
 def test_exact(driver, base, native, data, games, work):
@@ -303,6 +343,7 @@ def main():
               "the New game button leaves a game for a new one at the title")
         errors = console_errors(driver)
         check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
+        test_computer(driver, base, native, data, work)
         test_exact(driver, base, native, data, games, work)
         test_offline(driver, base, server)
     finally:
