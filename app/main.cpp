@@ -162,6 +162,20 @@ pc::UiOptions window_settings(const cellduel::Options& options) {
     if (options.colour_blind) ui.settings.colour_blind = true;
     return ui;
 }
+
+// The window as the command line asks for it, at `fps` pictures a second, with
+// or without a status line under the picture.
+pc::WindowConfig window_config_of(const cellduel::Options& options, int fps, bool status_line) {
+    pc::WindowConfig config;
+    config.fps = fps;
+    config.status_line = status_line;
+    config.scale = options.scale;
+    config.fullscreen = options.fullscreen;
+    config.aspect = options.aspect;
+    config.data_dir = options.data_dir;
+    config.ui = window_settings(options);
+    return config;
+}
 #endif
 // A network game: headless with the script's keys, or in a window. The
 // host's start tick is the script's, or the time of day as a PC's clock has it.
@@ -178,14 +192,8 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
         status = cellduel::play_network_game(options, config, side, &record);
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
-        pc::WindowConfig window_config;
-        window_config.fps = 0; // the network game keeps the pace, taking in packets as it waits
-        window_config.status_line = true;
-        window_config.scale = options.scale;
-        window_config.fullscreen = options.fullscreen;
-        window_config.aspect = options.aspect;
-        window_config.data_dir = options.data_dir;
-        window_config.ui = window_settings(options);
+        // The network game keeps the pace, taking in packets as it waits.
+        pc::WindowConfig window_config = window_config_of(options, 0, true);
         std::string error;
         std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
         if (!window) {
@@ -322,14 +330,8 @@ int play(int argc, char** argv) {
             status = fail(options.record, error, 1);
     } else if (!options.play.empty()) {
 #ifdef CELLDUEL_HAVE_WINDOW
-        pc::WindowConfig window_config;
-        window_config.fps = demo.fps;     // the demo's own pace
-        window_config.status_line = true; // the frame, the time and the speed
-        window_config.scale = options.scale;
-        window_config.fullscreen = options.fullscreen;
-        window_config.aspect = options.aspect;
-        window_config.data_dir = options.data_dir;
-        window_config.ui = window_settings(options);
+        // At the demo's own pace, with a status line: the frame, the time and the speed.
+        pc::WindowConfig window_config = window_config_of(options, demo.fps, true);
         std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
         if (!window) {
             std::fprintf(stderr,
@@ -353,13 +355,7 @@ int play(int argc, char** argv) {
 #endif
     } else {
 #ifdef CELLDUEL_HAVE_WINDOW
-        pc::WindowConfig window_config;
-        window_config.fps = options.fps;
-        window_config.scale = options.scale;
-        window_config.fullscreen = options.fullscreen;
-        window_config.aspect = options.aspect;
-        window_config.data_dir = options.data_dir;
-        window_config.ui = window_settings(options);
+        pc::WindowConfig window_config = window_config_of(options, options.fps, false);
         std::unique_ptr<pc::Window> window = pc::open_window(window_config, error);
         if (!window) {
             std::fprintf(stderr,

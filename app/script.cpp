@@ -193,28 +193,35 @@ bool parse_number(std::string_view text, uint64_t max, uint64_t& value) {
     return true;
 }
 
+bool read_line(std::string_view text, size_t& pos, int& line, std::vector<std::string_view>& words,
+               std::string& error) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view content = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++line;
+    if (size_t hash = content.find('#'); hash != std::string_view::npos)
+        content = content.substr(0, hash);
+    if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+    for (char c : content)
+        if (static_cast<unsigned char>(c) < 32 && c != '\t') {
+            error = "not a line of text (control character " +
+                    std::to_string(static_cast<unsigned char>(c)) + ")";
+            return false;
+        }
+    words = split_words(content);
+    return true;
+}
+
 bool parse_script(std::string_view text, Script& script, int& line, std::string& error) {
     script = Script{};
     line = 0;
     int last_title_line = 0;
     bool presses_space = false;
     size_t pos = 0;
+    std::vector<std::string_view> words;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view content = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line;
-        if (size_t hash = content.find('#'); hash != std::string_view::npos)
-            content = content.substr(0, hash);
-        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-        for (char c : content)
-            if (static_cast<unsigned char>(c) < 32 && c != '\t') {
-                error = "not a line of text (control character " +
-                        std::to_string(static_cast<unsigned char>(c)) + ")";
-                return false;
-            }
-        std::vector<std::string_view> words = split_words(content);
+        if (!read_line(text, pos, line, words, error)) return false;
         if (words.empty()) continue;
         if (!parse_line(words, script, error)) return false;
         if (words[0] == "title") {

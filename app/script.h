@@ -51,4 +51,10 @@ std::string quoted(std::string_view word);
 // The words of a line, split at spaces and tabs.
 std::vector<std::string_view> split_words(std::string_view line);
 
+// Reads the line of `text` that starts at `pos` (which moves past it; `line`
+// counts it) into `words`, without its comment and a CR at its end. False,
+// with `error` set, for a line with a control character other than a tab.
+bool read_line(std::string_view text, size_t& pos, int& line, std::vector<std::string_view>& words,
+               std::string& error);
+
 } // namespace pc

@@ -304,22 +304,9 @@ bool parse_demo(std::string_view text, Demo& demo, int& line, std::string& error
     line = 0;
     int last_line = 0;
     size_t pos = 0;
+    std::vector<std::string_view> words;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view content = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++line;
-        if (size_t hash = content.find('#'); hash != std::string_view::npos)
-            content = content.substr(0, hash);
-        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
-        for (char c : content)
-            if (static_cast<unsigned char>(c) < 32 && c != '\t') {
-                error = "not a line of text (control character " +
-                        std::to_string(static_cast<unsigned char>(c)) + ")";
-                return false;
-            }
-        const std::vector<std::string_view> words = pc::split_words(content);
+        if (!pc::read_line(text, pos, line, words, error)) return false;
         if (words.empty()) continue;
         last_line = line;
         if (!parser.line(words)) return false;
