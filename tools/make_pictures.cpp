@@ -416,16 +416,18 @@ Canvas make_title() {
         y += 13;
     }
 
-    draw_text_centred(c, 139, "Esc ends the game, P pauses", kTextMid, kShadow);
+    draw_text_centred(c, 138, "Esc ends the game, P pauses", kTextMid, kShadow);
     // The window's own keys: the key test, and the steady colours for players
     // who mind the pulsing.
-    draw_text_centred(c, 151, "F1 key test   F4 calm colours", kTextMid, kShadow);
+    draw_text_centred(c, 148, "F1 key test   F4 calm colours", kTextMid, kShadow);
+    // For one player alone: the computer takes a side from the command line.
+    draw_text_centred(c, 158, "Alone? Play the computer: --p2 cpu", kTextMid, kShadow);
 
     // The call to play, on a key cap.
     const std::string_view before = "Press ", key = "SPACE", after = " to start";
     const int total = text_width(before) + text_width(key) + 8 + text_width(after);
     int x = (c.width() - total) / 2;
-    const int ty = 166;
+    const int ty = 172;
     draw_text(c, x, ty, before, kTextYellow, kShadow);
     x += text_width(before);
     draw_key_cap(c, x, ty - 3, key);
