@@ -41,6 +41,23 @@ pc::Script script_of(const std::string& name) {
     return script;
 }
 
+// Plays a whole game on `host` with `recorder` seeing its input and its
+// frames, and finishes the demo; the game's trace lines.
+std::vector<std::string> play_recorded(Game& game, const GameConfig& config, Host& host,
+                                       Recorder& recorder) {
+    std::vector<std::string> trace;
+    std::string console;
+    run_game(
+        game, config, host,
+        [&](const Game& g) {
+            recorder.frame(g);
+            trace.push_back(trace_line(g));
+        },
+        console);
+    recorder.finish(game);
+    return trace;
+}
+
 // A scripted game recorded: the demo and the trace lines it gave.
 struct Recorded {
     Demo demo;
@@ -59,15 +76,7 @@ Recorded record(const std::string& name, int32_t limit) {
     host.observe(&recorder);
     auto game = std::make_unique<Game>();
     Recorded out;
-    std::string console;
-    run_game(
-        *game, config, host,
-        [&](const Game& g) {
-            recorder.frame(g);
-            out.trace.push_back(trace_line(g));
-        },
-        console);
-    recorder.finish(*game);
+    out.trace = play_recorded(*game, config, host, recorder);
     out.demo = recorder.demo();
     return out;
 }
@@ -138,16 +147,7 @@ TEST(DemoTest, RealClockTicksAndQuitsAreRecordedAndPlayedBack) {
     Recorder recorder(config, *config.disk, "test");
     WanderingClock clock(recorder);
     auto game = std::make_unique<Game>();
-    std::vector<std::string> trace;
-    std::string console;
-    run_game(
-        *game, config, clock,
-        [&](const Game& g) {
-            recorder.frame(g);
-            trace.push_back(trace_line(g));
-        },
-        console);
-    recorder.finish(*game);
+    const std::vector<std::string> trace = play_recorded(*game, config, clock, recorder);
     ASSERT_EQ(game->frame, 300u); // the quit at frame 300's start ends play as Escape does
     const Demo demo = reparsed(recorder.demo());
     EXPECT_FALSE(demo.virtual_clock);
@@ -174,16 +174,7 @@ TEST(DemoTest, TheComputersKeysAreRecordedAsAPlayersAre) {
     keyboard.observe(&recorder);
     host.observe(&recorder);
     auto game = std::make_unique<Game>();
-    std::vector<std::string> trace;
-    std::string console;
-    run_game(
-        *game, config, host,
-        [&](const Game& g) {
-            recorder.frame(g);
-            trace.push_back(trace_line(g));
-        },
-        console);
-    recorder.finish(*game);
+    const std::vector<std::string> trace = play_recorded(*game, config, host, recorder);
     std::vector<std::string> played;
     const Verdict verdict = check(reparsed(recorder.demo()), &played);
     EXPECT_TRUE(verdict.identical) << verdict.field << " at " << verdict.frame;
