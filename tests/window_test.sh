@@ -246,10 +246,12 @@ await_screenshot title_shown >/dev/null || fail "Space on the result screen show
 pass "Space on the result screen starts a new game at its title"
 press space
 await_screenshot background_shown >/dev/null || fail "the second game's arena never appeared"
-hold Escape # held for some frames: a key that goes down and up between two is missed
-sleep 0.2
+# Esc is held until the result screen shows: a key that goes down and up
+# between two frames is missed, and on a busy machine a frame can take long.
+# (The result screen takes only a fresh press, never a held key's repeats.)
+hold Escape
+tries=300 poll result_shown || fail "Esc during play showed no result screen"
 release Escape
-tries=100 poll result_shown || fail "Esc during play showed no result screen"
 press Escape
 await_exit 10
 [[ $status -eq 0 ]] || fail "Esc on the result screen ended with status $status"
