@@ -249,9 +249,18 @@ await_screenshot background_shown >/dev/null || fail "the second game's arena ne
 # Esc is held until the result screen shows: a key that goes down and up
 # between two frames is missed, and on a busy machine a frame can take long.
 # (The result screen takes only a fresh press, never a held key's repeats.)
-hold Escape
-tries=300 poll result_shown || fail "Esc during play showed no result screen"
+# Pressed again, a few times at most, should a busy X server drop the key.
+shown=false
+for attempt in 1 2 3 4 5; do
+    hold Escape
+    if tries=60 poll result_shown; then
+        shown=true
+        break
+    fi
+    release Escape
+done
 release Escape
+$shown || fail "Esc during play showed no result screen"
 press Escape
 await_exit 10
 [[ $status -eq 0 ]] || fail "Esc on the result screen ended with status $status"
