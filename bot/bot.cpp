@@ -15,6 +15,9 @@ constexpr int kCursorMaxX = 230, kCursorMaxY = 170;
 constexpr int kBlock = 10, kBlocks = kSize / kBlock;
 
 constexpr int kVask = 0, kBomb = 1, kPoison = 2, kFire = 3;
+// How far from the other cursor a level that shadows it waits: beyond a mine's
+// reach from a trail there, within a dash of it.
+constexpr int kShadowNear = 26, kShadowFar = 40;
 // What the poison kept for the end is worth, in cells.
 constexpr double kReserve[4] = {0, 80, 100, 3}; // by tool
 
@@ -29,27 +32,59 @@ struct BlockCounts {
     int own = 0, other = 0, poison = 0, any = 0;
 };
 
+// The points of the arena farthest from anything occupied, counting the ring
+// around it as occupied (all those within two pixels of the farthest): where a
+// trail laid for the end has the most room to grow before anything meets it.
+void open_ground(const uint8_t* field, std::vector<std::pair<int, int>>& out) {
+    // Chessboard distance to the nearest occupied pixel, in two passes.
+    uint8_t room[kSize][kSize];
+    auto at = [&](int x, int y) -> int {
+        return x < 0 || y < 0 || x >= kSize || y >= kSize ? 0 : room[y][x];
+    };
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            room[y][x] = field[(kTop + y) * 320 + kLeft + x]
+                             ? 0
+                             : static_cast<uint8_t>(std::min({at(x - 1, y - 1), at(x, y - 1),
+                                                              at(x + 1, y - 1), at(x - 1, y)}) +
+                                                    1);
+    int most = 0;
+    for (int y = kSize - 1; y >= 0; --y)
+        for (int x = kSize - 1; x >= 0; --x) {
+            if (!room[y][x]) continue;
+            const int r = std::min<int>(
+                room[y][x],
+                std::min({at(x + 1, y + 1), at(x, y + 1), at(x - 1, y + 1), at(x + 1, y)}) + 1);
+            room[y][x] = static_cast<uint8_t>(r);
+            most = std::max(most, r);
+        }
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            if (room[y][x] && room[y][x] >= most - 2) out.emplace_back(kLeft + x, kTop + y);
+}
+
 } // namespace
 
 LevelSettings level_settings(int level) {
     // candidates, horizon, generations a frame, reaction, error %, jitter, trail seeds,
-    // endgame factor
+    // endgame factor and horizon, trails kept for the end and when they are laid,
+    // shadowing
     static constexpr LevelSettings kLevels[5] = {
-        {6, 24, 24, 16, 0, 0, 1, 1, 24},   //
-        {12, 32, 96, 13, 2, 1, 2, 2, 48},  //
-        {18, 48, 200, 7, 1, 0, 2, 2, 64},  //
-        {26, 56, 400, 4, 0, 0, 3, 2, 84},  //
-        {40, 64, 720, 0, 0, 0, 3, 2, 110}, //
+        {6, 24, 24, 16, 0, 0, 1, 1, 24, 1, 0, false},   //
+        {12, 32, 96, 13, 2, 1, 2, 2, 48, 1, 0, false},  //
+        {18, 48, 200, 7, 1, 0, 2, 2, 64, 1, 0, false},  //
+        {26, 56, 400, 4, 0, 0, 3, 2, 84, 1, 0, false},  //
+        {40, 64, 720, 0, 0, 0, 3, 2, 110, 2, 45, true}, //
     };
     return kLevels[std::clamp(level, 1, 5) - 1];
 }
 
-uint8_t PlanRunner::keys(const Seen& me) {
+uint8_t PlanRunner::keys(const Seen& me, int frames_left) {
     if (done()) return 0;
     const Step& step = plan_.steps[next_];
-    if (me.stock[step.tool] <= 0) {
+    if (step.use && me.stock[step.tool] <= 0) {
         ++next_; // nothing left to use: on to the next step
-        return keys(me);
+        return keys(me, frames_left);
     }
     uint8_t want = 0;
     const int dx = step.x - me.x, dy = step.y - me.y;
@@ -67,7 +102,12 @@ uint8_t PlanRunner::keys(const Seen& me) {
         tool = (tool + 1) % 4;
     }
     const bool arrived = std::abs(step.x - nx) < 2 && std::abs(step.y - ny) < 2;
-    if (tool == step.tool && (arrived || step.sweep)) {
+    if (!step.use) {
+        if (arrived && tool == step.tool) ++next_;
+        return want;
+    }
+    const bool time = step.wait < 0 || frames_left <= step.wait;
+    if (tool == step.tool && ((arrived && time) || step.sweep)) {
         want |= kUseBit;
         if (arrived) ++next_;
     }
@@ -116,6 +156,16 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
         frames_left_ = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
     }
 
+    // The other side's stocks, as its status panel shows them. A level that
+    // keeps a mine ready answers a trail laid near the end at once.
+    const Seen other = observe(game, 1 - side_);
+    const bool other_trailed = other_stock_[kVask] >= 0 && other.stock[kVask] < other_stock_[kVask];
+    std::copy(other.stock, other.stock + 4, other_stock_);
+    if (other_trailed && settings_.shadow && frames_left_ <= endgame()) {
+        pending_in_ = -1;
+        start_reply(game, other);
+    }
+
     // A choice acts once its reaction time has passed; no new round meanwhile.
     if (pending_in_ == 0) adopt(game);
     if (pending_in_ >= 0) --pending_in_;
@@ -145,8 +195,70 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
         }
     }
 
-    key_bytes(side_, held_, runner_.keys(observe(game, side_)), out);
+    key_bytes(side_, held_, runner_.keys(observe(game, side_), frames_left_), out);
     return out;
+}
+
+Step Bot::aim(const Seen& me, int x, int y, int tool, bool sweep) {
+    auto jitter = [&](int v) {
+        const int j = settings_.jitter;
+        return j ? v + random_below(2 * j + 1) - j : v;
+    };
+    Step st;
+    x = clamp_x(jitter(x));
+    y = clamp_y(jitter(y));
+    // On the cursor's parity: moves go two pixels at a time.
+    if ((x - me.x) & 1) x += x < kCursorMaxX ? 1 : -1;
+    if ((y - me.y) & 1) y += y < kCursorMaxY ? 1 : -1;
+    st.x = static_cast<int16_t>(x);
+    st.y = static_cast<int16_t>(y);
+    st.tool = static_cast<int8_t>(tool);
+    st.sweep = sweep;
+    // The trails kept for the end wait for it.
+    if (tool == kVask && !sweep && settings_.last_trail > 0 &&
+        me.stock[kVask] <= settings_.end_trails)
+        st.wait =
+            static_cast<int16_t>(settings_.last_trail - random_below(settings_.last_trail / 3 + 1));
+    return st;
+}
+
+void Bot::begin(const World& game) {
+    base_ = game;
+    base_left_ = frames_left_;
+    have_base_ = true;
+    round_seed_ = random();
+    candidates_.clear();
+    next_candidate_ = 0;
+    // First the plan in hand (or holding still), which a new plan has to beat.
+    candidates_.push_back({runner_.done() ? Plan{} : runner_.plan(), 0});
+}
+
+void Bot::start_reply(const World& game, const Seen& other) {
+    // The other side has just laid a trail at its cursor: a round of a few
+    // answers, each played to the end, the trail we still hold laid after it.
+    begin(game);
+    endgame_round_ = true;
+    shadow_round_ = false;
+    const Seen me = observe(game, side_);
+    const Plan& held = runner_.plan();
+    const Step* ours = nullptr;
+    for (int i = 0; i < held.count; ++i)
+        if (held.steps[i].tool == kVask && !held.steps[i].sweep) ours = &held.steps[i];
+    const int tools[3] = {kBomb, kPoison, kFire};
+    for (int tool : tools) {
+        if (me.stock[tool] <= 0) continue;
+        for (int follow = 0; follow < 3; ++follow) {
+            Plan p;
+            p.add(aim(me, other.x, other.y, tool));
+            if (follow > 0 && me.stock[kVask] <= 0) break;
+            if (follow == 1) {
+                if (!ours) continue;
+                p.add(*ours);
+            }
+            if (follow == 2) p.add(aim(me, other.x, other.y, kVask)); // in what the answer cleared
+            candidates_.push_back({p, 0});
+        }
+    }
 }
 
 void Bot::adopt(const World& game) {
@@ -155,22 +267,40 @@ void Bot::adopt(const World& game) {
     const Seen me = observe(game, side_);
     int trails = 0;
     for (int i = 0; i < pending_.count; ++i) trails += pending_.steps[i].tool == kVask;
-    if (trails && me.stock[kVask] <= trails && frames_left_ > endgame()) return;
+    if (trails && me.stock[kVask] - trails < settings_.end_trails && frames_left_ > endgame())
+        return;
     runner_.start(pending_);
 }
 
 void Bot::start_round(const World& game) {
-    base_ = game;
-    have_base_ = true;
-    round_seed_ = random();
-    candidates_.clear();
-    next_candidate_ = 0;
+    begin(game);
 
     // Near the end, where the last generation decides, the level searches
     // wider and further.
     endgame_round_ = frames_left_ <= endgame();
     const Seen me = observe(game, side_);
-    const bool may_trail = me.stock[kVask] > 1 || frames_left_ <= endgame();
+    // While the other side still holds a trail for the end, a level that keeps
+    // a mine for it stays within a dash of that cursor (and answers the trail
+    // when it comes, see start_reply); with no trail of its own left to lay it
+    // waits there with the mine selected, far enough for the mine to spare
+    // what it has.
+    const Seen them = observe(game, 1 - side_);
+    shadow_round_ =
+        settings_.shadow && endgame_round_ && them.stock[kVask] > 0 && me.stock[kBomb] > 0;
+    shadow_x_ = them.x;
+    shadow_y_ = them.y;
+    auto ring = [&](int& tx, int& ty) {
+        const int r = kShadowNear + random_below(kShadowFar - kShadowNear + 1);
+        const int along = random_below(2 * r + 1) - r, side = random_below(2) ? r : -r;
+        if (random_below(2)) {
+            tx = them.x + side;
+            ty = them.y + along;
+        } else {
+            tx = them.x + along;
+            ty = them.y + side;
+        }
+    };
+    const bool may_trail = me.stock[kVask] > settings_.end_trails || frames_left_ <= endgame();
     const int own = side_ + 1, other = 2 - side_;
     const uint8_t* field = arena_pixels(game);
     BlockCounts blocks[kBlocks][kBlocks];
@@ -205,23 +335,19 @@ void Bot::start_round(const World& game) {
     std::sort(attack.begin(), attack.end(),
               [](const Spot& a, const Spot& b) { return a.value > b.value; });
 
-    auto jitter = [&](int v) {
-        const int j = settings_.jitter;
-        return j ? v + random_below(2 * j + 1) - j : v;
+    // Where the trails kept for the end may go: the most open ground.
+    std::vector<std::pair<int, int>> open;
+    if (settings_.last_trail > 0 && endgame_round_) open_ground(field, open);
+    auto end_spot = [&](int& tx, int& ty) {
+        if (open.empty()) return ring(tx, ty);
+        const auto& o = open[random_below(static_cast<int>(open.size()))];
+        tx = o.first;
+        ty = o.second;
     };
-    // A step at (x, y) with the level's aim, on the cursor's parity (moves go
-    // two pixels at a time).
+
+    // A step at (x, y) with the level's aim.
     auto step_at = [&](int x, int y, int tool, bool sweep = false) {
-        Step st;
-        x = clamp_x(jitter(x));
-        y = clamp_y(jitter(y));
-        if ((x - me.x) & 1) x += x < kCursorMaxX ? 1 : -1;
-        if ((y - me.y) & 1) y += y < kCursorMaxY ? 1 : -1;
-        st.x = static_cast<int16_t>(x);
-        st.y = static_cast<int16_t>(y);
-        st.tool = static_cast<int8_t>(tool);
-        st.sweep = sweep;
-        return st;
+        return aim(me, x, y, tool, sweep);
     };
     // A cell of the other side inside a block (its centre when none is found).
     auto target_in = [&](const Spot& s, int& tx, int& ty) {
@@ -244,9 +370,21 @@ void Bot::start_round(const World& game) {
     };
     auto add = [&](const Plan& p) { candidates_.push_back({p, 0}); };
 
-    // First the plan in hand (or holding still), which a new plan has to beat.
-    candidates_.push_back({runner_.done() ? Plan{} : runner_.plan(), 0});
-    if (me.stock[kVask] > 0 && may_trail) {
+    if (shadow_round_ && me.stock[kVask] <= 0) {
+        // Nothing of our own left to lay: wait there with the mine selected.
+        for (int i = 0; i < 4; ++i) {
+            int tx = 0, ty = 0;
+            ring(tx, ty);
+            Plan p;
+            Step st = step_at(tx, ty, kBomb);
+            st.use = false;
+            p.add(st);
+            add(p);
+        }
+    }
+    if (me.stock[kVask] > 0 && may_trail &&
+        !(shadow_round_ &&
+          std::max(std::abs(me.x - them.x), std::abs(me.y - them.y)) < kShadowNear)) {
         Plan p;
         p.add(step_at(me.x, me.y, kVask));
         add(p);
@@ -259,7 +397,9 @@ void Bot::start_round(const World& game) {
         switch (random_below(7)) {
         case 0: // a trail of our own in open ground, or close by
             if (me.stock[kVask] <= 0 || !may_trail) continue;
-            if (!empty.empty() && random_below(2)) {
+            if (shadow_round_ || !open.empty()) {
+                end_spot(tx, ty);
+            } else if (!empty.empty() && random_below(2)) {
                 const Spot& s = empty[random_below(static_cast<int>(empty.size()))];
                 tx = kLeft + s.bx * kBlock + kBlock / 2;
                 ty = kTop + s.by * kBlock + kBlock / 2;
@@ -271,8 +411,12 @@ void Bot::start_round(const World& game) {
             break;
         case 1: // clear a patch with the extinguisher on the way, then a trail in it
             if (me.stock[kVask] <= 0 || !may_trail || me.stock[kFire] <= 0) continue;
-            tx = me.x + random_below(2 * reach + 1) - reach;
-            ty = me.y + random_below(2 * reach + 1) - reach;
+            if (shadow_round_ || !open.empty()) {
+                end_spot(tx, ty);
+            } else {
+                tx = me.x + random_below(2 * reach + 1) - reach;
+                ty = me.y + random_below(2 * reach + 1) - reach;
+            }
             p.add(step_at(tx - 6, ty, kFire));
             p.add(step_at(tx + 6, ty, kFire, true));
             p.add(step_at(tx, ty, kVask));
@@ -336,13 +480,13 @@ double Bot::play_forward_once(const Plan& plan, bool keep_current, uint32_t seed
     double tally_sum = 0;
     for (int f = 0; f < h; ++f) {
         ++generations_; // what the frame budget is charged: the end of the game stops a plan
-        key_bytes(side_, held, runner.keys(observe(w, side_)), bytes);
+        key_bytes(side_, held, runner.keys(observe(w, side_), base_left_ - f), bytes);
         for (uint8_t b : bytes) press_byte(w, b);
         bytes.clear();
         if (!advance(w)) {
             // The game ended within the horizon: its last tallies are the result.
             const int diff = tally_of(w, own) - tally_of(w, other);
-            return (diff > 0 ? 1e6 : diff < 0 ? -1e6 : 0) + 100.0 * diff;
+            return (diff > 0 ? 1e6 : diff < 0 ? -1e6 : 0) + 100.0 * diff - shadow_cost(w);
         }
         if (f >= h - tail) tally_sum += tally_of(w, own) - tally_of(w, other);
     }
@@ -358,7 +502,16 @@ double Bot::play_forward_once(const Plan& plan, bool keep_current, uint32_t seed
     double reserve = 0;
     const Seen me = observe(w, side_);
     for (int t = 0; t < 4; ++t) reserve += kReserve[t] * me.stock[t];
-    return tally_sum / tail + 0.5 * cells + reserve;
+    return tally_sum / tail + 0.5 * cells + reserve - shadow_cost(w);
+}
+
+double Bot::shadow_cost(const World& w) const {
+    // Between plans that come out alike, the one that ends within a short dash
+    // of the other cursor.
+    if (!shadow_round_) return 0;
+    const Seen me = observe(w, side_);
+    const int d = std::max(std::abs(me.x - shadow_x_), std::abs(me.y - shadow_y_));
+    return std::max(0, d - kShadowFar);
 }
 
 Plan Bot::pick() {

@@ -29,6 +29,9 @@ struct LevelSettings {
     int trail_seeds;     // trails a plan that lays one is played with (their shapes are unknown)
     int endgame;         // how many times the candidates (and plans a frame) near the end
     int endgame_horizon; // generations a plan is played forward near the end
+    int end_trails;      // trails kept for the end
+    int last_trail;      // frames left from which those are laid (0: as soon as it pays)
+    bool shadow;         // near the end, wait near the other cursor with a mine ready
 };
 
 // The settings of level 1..5 (clamped into that range).
@@ -36,10 +39,14 @@ LevelSettings level_settings(int level);
 
 // One step of a plan: go to (x, y), select `tool` on the way and use it once
 // there; with `sweep` the tool is used in every frame of the way as well.
+// With `wait` the use waits there until no more than that many frames are
+// left; with `use` false the step only goes there with the tool selected.
 struct Step {
     int16_t x = 0, y = 0;
+    int16_t wait = -1;
     int8_t tool = 0;
     bool sweep = false;
+    bool use = true;
 };
 
 // A plan: up to three steps in turn. No steps: hold no key.
@@ -65,13 +72,13 @@ enum KeyBit : uint8_t {
 };
 
 // Carries a plan out frame by frame from what the side's cursor, tool and
-// stock show: the keys to hold in the next frame.
+// stock show, and the frames left: the keys to hold in the next frame.
 class PlanRunner {
   public:
     void start(const Plan& plan) { plan_ = plan, next_ = 0; }
     const Plan& plan() const { return plan_; }
     bool done() const { return next_ >= plan_.count; }
-    uint8_t keys(const Seen& me);
+    uint8_t keys(const Seen& me, int frames_left);
 
   private:
     Plan plan_;
@@ -99,7 +106,11 @@ class Bot {
         Plan plan;
         double score = 0;
     };
+    void begin(const World& game);
     void start_round(const World& game);
+    void start_reply(const World& game, const Seen& other);
+    Step aim(const Seen& me, int x, int y, int tool, bool sweep = false);
+    double shadow_cost(const World& w) const;
     void adopt(const World& game);
     double play_forward(const Plan& plan, bool keep_current);
     double play_forward_once(const Plan& plan, bool keep_current, uint32_t seed);
@@ -128,10 +139,15 @@ class Bot {
     int frames_left_ = 1 << 30;
     uint8_t held_ = 0;
     PlanRunner runner_;
+    // The other side's stocks as last seen: a change means it has used a tool.
+    int16_t other_stock_[4] = {-1, -1, -1, -1};
     // The round in progress: the copy it plays forward from, its plans, how far it is.
     World base_;
+    int base_left_ = 0; // the frames left when the round's copy was taken
     bool have_base_ = false;
     bool endgame_round_ = false;
+    bool shadow_round_ = false; // waiting on the other cursor, at (shadow_x_, shadow_y_)
+    int shadow_x_ = 0, shadow_y_ = 0;
     int credit_ = 0;      // generations this frame may still spend
     int generations_ = 0; // generations the last plan was played forward
     std::vector<Candidate> candidates_;
