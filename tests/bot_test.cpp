@@ -1,6 +1,7 @@
 // The computer player's own parts: the sides and players it is given, the
 // statistics the tournament prints.
 #include "bindings.h"
+#include "bot.h"
 #include "controller.h"
 #include "disk.h"
 #include "match.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace cellduel::bot {
 namespace {
@@ -172,9 +174,10 @@ TEST(BotGameTest, ItsKeysAloneReplayTheGame) {
 // of a cursor, a tool and a stock is what the keys held in that frame allow.
 TEST(BotGameTest, NeverMovesOutsideWhatItsKeysAllow) {
     const MatchConfig config = short_game();
-    for (uint32_t tick : {1u}) {
-        std::unique_ptr<Controller> sides[2] = {make_controller(cpu(2), 0),
-                                                make_controller(cpu(1), 1)};
+    // Level 5 plays a two-second game as its end throughout: waits, answers.
+    for (const auto& [one, two, tick] : {std::tuple{2, 1, 1u}, std::tuple{1, 5, 3u}}) {
+        std::unique_ptr<Controller> sides[2] = {make_controller(cpu(one), 0),
+                                                make_controller(cpu(two), 1)};
         auto game = std::make_unique<Game>();
         struct Host : cellduel::Host {
             std::vector<uint8_t> pending;
@@ -224,6 +227,45 @@ TEST(BotGameTest, NeverMovesOutsideWhatItsKeysAllow) {
         }
         EXPECT_GT(uses, 0) << "the computers used no tool at all";
     }
+}
+
+// A step that waits holds still on its spot until its time; one that only
+// selects a tool never presses use.
+TEST(PlanRunnerTest, WaitsForItsTimeAndSelectsWithoutUsing) {
+    Seen me{100, 100, 0, {3, 6, 1, 99}};
+    Step trail;
+    trail.x = 104;
+    trail.y = 100;
+    trail.wait = 10;
+    Plan p;
+    p.add(trail);
+    PlanRunner r;
+    r.start(p);
+    EXPECT_EQ(r.keys(me, 30), kRightBit);
+    me.x = 102;
+    EXPECT_EQ(r.keys(me, 29), kRightBit); // arrives this frame, too early to lay it
+    me.x = 104;
+    EXPECT_EQ(r.keys(me, 11), 0);
+    EXPECT_FALSE(r.done());
+    EXPECT_EQ(r.keys(me, 10), kUseBit);
+    EXPECT_TRUE(r.done());
+
+    Step mine;
+    mine.x = 104;
+    mine.y = 100;
+    mine.tool = 1;
+    mine.use = false;
+    Plan q;
+    q.add(mine);
+    r.start(q);
+    EXPECT_EQ(r.keys(me, 5), kStepBit);
+    me.tool = 1;
+    EXPECT_EQ(r.keys(me, 4), 0);
+    EXPECT_TRUE(r.done());
+    me.stock[1] = 0; // nothing to use is no reason to skip a step that uses nothing
+    r.start(q);
+    EXPECT_EQ(r.keys(me, 3), 0);
+    EXPECT_TRUE(r.done());
 }
 
 TEST(BotGameTest, ShortTournament) {
