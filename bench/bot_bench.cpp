@@ -20,7 +20,8 @@ namespace {
 using namespace cellduel;
 
 struct Bench {
-    std::shared_ptr<const pc::Disk> disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
+    std::shared_ptr<const pc::Disk> disk =
+        pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
     std::unique_ptr<Game> game;
     std::unique_ptr<bot::Controller> sides[2];
     uint32_t tick = 0;
