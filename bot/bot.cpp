@@ -244,20 +244,22 @@ void Bot::start_reply(const World& game, const Seen& other) {
     const Step* ours = nullptr;
     for (int i = 0; i < held.count; ++i)
         if (held.steps[i].tool == kVask && !held.steps[i].sweep) ours = &held.steps[i];
-    const int tools[3] = {kBomb, kPoison, kFire};
-    for (int tool : tools) {
+    for (int tool : {kBomb, kPoison, kFire}) {
         if (me.stock[tool] <= 0) continue;
-        for (int follow = 0; follow < 3; ++follow) {
-            Plan p;
-            p.add(aim(me, other.x, other.y, tool));
-            if (follow > 0 && me.stock[kVask] <= 0) break;
-            if (follow == 1) {
-                if (!ours) continue;
-                p.add(*ours);
-            }
-            if (follow == 2) p.add(aim(me, other.x, other.y, kVask)); // in what the answer cleared
+        Plan answer;
+        answer.add(aim(me, other.x, other.y, tool));
+        candidates_.push_back({answer, 0});
+        if (me.stock[kVask] <= 0) continue;
+        // Then our own trail: where the plan in hand lays it, or in what the
+        // answer cleared.
+        if (ours) {
+            Plan p = answer;
+            p.add(*ours);
             candidates_.push_back({p, 0});
         }
+        Plan p = answer;
+        p.add(aim(me, other.x, other.y, kVask));
+        candidates_.push_back({p, 0});
     }
 }
 
