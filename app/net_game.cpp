@@ -9,18 +9,12 @@ namespace {
 constexpr uint8_t kBits[6] = {net::input_bit::left, net::input_bit::right, net::input_bit::up,
                               net::input_bit::down, net::input_bit::step,  net::input_bit::use};
 
-void codes_of(const PlayerKeys& k, uint8_t out[6]) {
-    out[0] = k.left, out[1] = k.right, out[2] = k.up, out[3] = k.down, out[4] = k.step,
-    out[5] = k.use;
-}
-
 } // namespace
 
 uint8_t input_from_keys(const uint8_t key_down[128]) {
     uint8_t input = 0;
     for (const PlayerKeys& keys : kPlayerKeys) {
-        uint8_t codes[6];
-        codes_of(keys, codes);
+        const auto codes = keys.codes();
         for (int i = 0; i < 6; ++i)
             if (key_down[codes[i]]) input |= kBits[i];
     }
@@ -36,8 +30,7 @@ std::vector<uint8_t> key_bytes_for(const Game& game, uint8_t player1, uint8_t pl
     };
     const uint8_t inputs[2] = {player1, player2};
     for (int p = 0; p < 2; ++p) {
-        uint8_t codes[6];
-        codes_of(kPlayerKeys[p], codes);
+        const auto codes = kPlayerKeys[p].codes();
         for (int i = 0; i < 6; ++i) want(codes[i], inputs[p] & kBits[i]);
     }
     want(kEscape, (player1 | player2) & net::input_bit::escape);

@@ -3,6 +3,8 @@
 #include "bindings.h"
 #include "bot.h"
 
+#include <algorithm>
+
 namespace cellduel::bot {
 namespace {
 
@@ -68,24 +70,17 @@ class Computer : public Controller {
 
 uint8_t byte_for_side(uint8_t byte, int side) {
     if (side == 0) return byte;
-    const PlayerKeys& from = kPlayerKeys[0];
-    const PlayerKeys& to = kPlayerKeys[1];
     const uint8_t code = byte & 0x7F, release = byte & 0x80;
-    const uint8_t a[6] = {from.left, from.right, from.up, from.down, from.step, from.use};
-    const uint8_t b[6] = {to.left, to.right, to.up, to.down, to.step, to.use};
+    const auto a = kPlayerKeys[0].codes(), b = kPlayerKeys[1].codes();
     for (int i = 0; i < 6; ++i)
         if (code == a[i]) return static_cast<uint8_t>(b[i] | release);
     return byte;
 }
 
 bool drives_side(const KeyEvents& events, int side) {
-    const PlayerKeys& k = kPlayerKeys[side];
-    for (const auto& e : events) {
-        const uint8_t code = e.second & 0x7F;
-        if (code == k.left || code == k.right || code == k.up || code == k.down || code == k.step ||
-            code == k.use)
-            return true;
-    }
+    const auto codes = kPlayerKeys[side].codes();
+    for (const auto& e : events)
+        if (std::find(codes.begin(), codes.end(), e.second & 0x7F) != codes.end()) return true;
     return false;
 }
 

@@ -3,12 +3,15 @@
 // the window backend and every other source of input use these.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace cellduel {
 
 struct PlayerKeys {
     uint8_t left, right, up, down, step, use;
+    // The six in that order: left, right, up, down, step, use.
+    constexpr std::array<uint8_t, 6> codes() const { return {left, right, up, down, step, use}; }
 };
 
 // Player 1: the arrows (keypad 4, 6, 8, 2), keypad 5 and Enter.

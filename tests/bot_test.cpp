@@ -157,7 +157,7 @@ TEST(BotGameTest, ItsKeysAloneReplayTheGame) {
         const uint8_t code = byte & 0x7F;
         bool known = false;
         for (const PlayerKeys& k : kPlayerKeys)
-            for (uint8_t c : {k.left, k.right, k.up, k.down, k.step, k.use}) known |= c == code;
+            for (uint8_t c : k.codes()) known |= c == code;
         EXPECT_TRUE(known) << "frame " << frame << " byte " << int(byte);
     }
     const GameRecord replayed = replay_match_game(played.bytes, 7, config);

@@ -422,7 +422,7 @@ double cellduel_bench_generation(int arena, int samples, int kernel) {
 int main() {
     std::array<bool, 128> game_keys{};
     for (const cellduel::PlayerKeys& k : cellduel::kPlayerKeys)
-        for (uint8_t code : {k.left, k.right, k.up, k.down, k.step, k.use}) game_keys[code] = true;
+        for (uint8_t code : k.codes()) game_keys[code] = true;
     game_keys[cellduel::kEscape] = game_keys[cellduel::kSpace] = true;
     pc::web::start_page(game_keys);
     page.started_ms = pc::web::now_ms();

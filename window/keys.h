@@ -8,6 +8,7 @@
 
 #include "bindings.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,11 +34,8 @@ inline constexpr int kActionCount = 6;
 inline constexpr int kPlayerCount = 2;
 
 // The scan codes the game reads for each player's actions: the bindings.
-inline constexpr uint8_t kGameKeys[kPlayerCount][kActionCount] = {
-    {kPlayerKeys[0].left, kPlayerKeys[0].right, kPlayerKeys[0].up, kPlayerKeys[0].down,
-     kPlayerKeys[0].step, kPlayerKeys[0].use},
-    {kPlayerKeys[1].left, kPlayerKeys[1].right, kPlayerKeys[1].up, kPlayerKeys[1].down,
-     kPlayerKeys[1].step, kPlayerKeys[1].use}};
+inline constexpr std::array<uint8_t, kActionCount> kGameKeys[kPlayerCount] = {
+    kPlayerKeys[0].codes(), kPlayerKeys[1].codes()};
 
 // "left", "right", "up", "down", "step", "use".
 std::string_view action_name(Action action);
