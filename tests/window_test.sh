@@ -246,21 +246,26 @@ await_screenshot title_shown >/dev/null || fail "Space on the result screen show
 pass "Space on the result screen starts a new game at its title"
 press space
 await_screenshot background_shown >/dev/null || fail "the second game's arena never appeared"
-# Esc is held until the result screen shows: a key that goes down and up
-# between two frames is missed, and on a busy machine a frame can take long.
-# (The result screen takes only a fresh press, never a held key's repeats.)
-# Pressed again, a few times at most, should a busy X server drop the key.
-shown=false
+# Esc is held until the game has ended (its second result is on stdout): a
+# key that goes down and up between two frames is missed, and on a busy
+# machine a frame can take long. Pressed again, a few times at most, should a
+# busy X server drop the key, but never once the game has ended: a fresh press
+# on the result screen quits. (That screen takes no held key's repeats.)
+second_result() { (($(grep -o 'Winner : [123]' "$run/out" | wc -l) >= 2)); }
+ended=false
 for attempt in 1 2 3 4 5; do
     hold Escape
-    if tries=60 poll result_shown; then
-        shown=true
+    if tries=100 poll second_result; then
+        ended=true
         break
     fi
     release Escape
 done
+$ended || { release Escape; fail "Esc during play did not end the game"; }
+tries=300 poll result_shown
+shown=$?
 release Escape
-$shown || fail "Esc during play showed no result screen"
+((shown == 0)) || fail "Esc during play showed no result screen"
 press Escape
 await_exit 10
 [[ $status -eq 0 ]] || fail "Esc on the result screen ended with status $status"
