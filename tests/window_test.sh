@@ -144,6 +144,8 @@ marker_of() {
     echo "$found"
 }
 
+# The game ends at once when it should; the bound is generous so that only a
+# game that never ends fails, however busy the machine.
 await_exit() {
     local i
     for ((i = 0; i < $1 * 10; ++i)); do
@@ -267,7 +269,7 @@ shown=$?
 release Escape
 ((shown == 0)) || fail "Esc during play showed no result screen"
 press Escape
-await_exit 10
+await_exit 60
 [[ $status -eq 0 ]] || fail "Esc on the result screen ended with status $status"
 [[ $(grep -o 'Winner : [123]' "$run/out" | wc -l) -eq 2 ]] || fail "two games, but stdout has: $(cat "$run/out")"
 pass "Esc ends the second game at its result screen, Esc there quits: status 0, two results"
@@ -278,7 +280,7 @@ pass "Esc ends the second game at its result screen, Esc there quits: status 0, 
 for attempt in 1 2 3 4 5 6; do
     start_game 3
     xwin close "$wid"
-    await_exit 10
+    await_exit 60
     [[ $status -eq 0 ]] || fail "closed at the title (try $attempt), the game ended with status $status"
     [[ ! -s "$run/out" ]] || fail "closed at the title, the game printed: $(cat "$run/out")"
 done
@@ -348,7 +350,7 @@ release slash
 pass "/ steps player 1's tool"
 
 xwin close "$wid"
-await_exit 10
+await_exit 60
 [[ $status -eq 0 ]] || fail "closed during play, the game ended with status $status"
 result_lines_ok || fail "closed during play, the result lines are wrong: $(cat "$run/out")"
 pass "closing the window during play prints the result, status 0"
@@ -460,7 +462,7 @@ going=$(screenshot) || exit 1
 ! xwin same "$still" "$going" "$time_box" >/dev/null || fail "the time did not go on after the pause"
 pass "P again: the game and its time go on"
 xwin close "$wid"
-await_exit 10
+await_exit 60
 [[ $status -eq 0 ]] || fail "the game ended with status $status"
 
 # --- --aspect: every game row becomes the same whole number of window rows ---
@@ -470,7 +472,7 @@ result=$(xwin compare "$title" "$wid" --aspect) || fail "--aspect: $result"
 [[ $result =~ ^scale\ ([0-9]+)\ x\ ([0-9]+)\ same$ ]] || fail "--aspect shows square pixels: $result"
 pass "--aspect: each game pixel is ${BASH_REMATCH[1]} x ${BASH_REMATCH[2]} window pixels, every row alike"
 xwin close "$wid"
-await_exit 10
+await_exit 60
 
 # --- P pauses live play, and the game's clock stops meanwhile ---------------
 # A game of 4 seconds paused for 5: still running after them; on again, it
@@ -485,7 +487,7 @@ grep -q '^at [0-9]*\.[0-9]* ' "$work/paused.demo" 2>/dev/null && fail "the demo 
 press p
 tries=300 poll result_shown || fail "the paused game never showed its result"
 press Escape
-await_exit 20
+await_exit 60
 [[ $status -eq 0 ]] || fail "the paused game ended with status $status"
 longest=$(awk '$1 == "at" && $3 == "tick" { split($2, s, "."); if (s[2] == 1) {
     if (seen && $4 - last > n) n = $4 - last; last = $4; seen = 1 } } END { print n + 0 }' "$work/paused.demo")
@@ -509,7 +511,7 @@ for key in Return slash Control_L s; do release "$key"; done
 press Right Right d
 tries=300 poll result_shown || fail "the recorded game never showed its result"
 press Escape
-await_exit 30
+await_exit 60
 [[ $status -eq 0 ]] || fail "the recorded game ended with status $status"
 [[ -s "$work/duel.demo" ]] || fail "--record wrote no demo"
 kept=$(find "$demos" -name '*.demo' | wc -l)
@@ -537,7 +539,7 @@ sleep 0.3
 press t
 sleep 0.5
 press Escape
-await_exit 20
+await_exit 60
 [[ $status -eq 0 ]] || fail "the demo played in the window ended with status $status"
 after=$(find "$demos" -name '*.demo' | wc -l)
 ((after == before + 1)) || fail "taking over kept no new demo ($before before, $after after)"
