@@ -26,7 +26,7 @@ class FeedTransport : public Transport {
         return true;
     }
     void drop(uint32_t) override {}
-    void close(int) override {}
+    void close(int, uint32_t) override {}
     std::deque<TransportEvent> queue;
 };
 

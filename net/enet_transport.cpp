@@ -30,7 +30,7 @@ uint32_t id_of(const ENetPeer* peer) {
 class EnetTransport : public Transport {
   public:
     explicit EnetTransport(ENetHost* h) : host(h) {}
-    ~EnetTransport() override { close(0); }
+    ~EnetTransport() override { close(0, 0); }
 
     // The connection being made (joiner): known by its id from the start.
     void adopt(ENetPeer* peer) {
@@ -72,7 +72,7 @@ class EnetTransport : public Transport {
                 const uint32_t id = id_of(e.peer);
                 e.peer->data = nullptr;
                 if (id == 0) continue;
-                event = {TransportEvent::Kind::disconnected, id, {}};
+                event = {TransportEvent::Kind::disconnected, id, {}, e.data};
                 return true;
             }
             case ENET_EVENT_TYPE_NONE:
@@ -89,13 +89,13 @@ class EnetTransport : public Transport {
         }
     }
 
-    void close(int timeout_ms) override {
+    void close(int timeout_ms, uint32_t word) override {
         if (!host) return;
         size_t open = 0;
         for (size_t i = 0; i < host->peerCount; ++i) {
             ENetPeer* peer = &host->peers[i];
             if (peer->state == ENET_PEER_STATE_DISCONNECTED) continue;
-            enet_peer_disconnect_later(peer, 0);
+            enet_peer_disconnect_later(peer, word);
             ++open;
         }
         ENetEvent e;

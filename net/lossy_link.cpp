@@ -26,7 +26,7 @@ class LossyLink::End : public Transport {
     void drop(uint32_t peer) override {
         if (peer == kPeer) closed = true;
     }
-    void close(int /*timeout_ms*/) override { closed = true; }
+    void close(int /*timeout_ms*/, uint32_t /*word*/) override { closed = true; }
 
   private:
     LossyLink& link;

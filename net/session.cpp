@@ -9,6 +9,8 @@ namespace cellduel::net {
 namespace {
 
 constexpr size_t kMaxStateBytes = 16u << 20;
+// What a side's leaving says when it ends at a frame agreed with the other.
+constexpr uint32_t kHeardYou = 0x4F4B;
 
 std::string format(const char* fmt, auto... args) {
     char buffer[256];
@@ -112,7 +114,8 @@ void Session::poll(uint64_t now_ms) {
                 break;
             }
             if (phase_now == Phase::ending || phase_now == Phase::over) {
-                finish_end(false);
+                // Its leaving says whether it ended having heard our word.
+                finish_end(have_their_bye && event.word == kHeardYou);
             } else if (phase_now == Phase::playing) {
                 begin_end(ByeReason::error, "the connection to the other player was lost", now_ms,
                           0);
@@ -184,7 +187,7 @@ void Session::poll(uint64_t now_ms) {
         send_bye(now_ms);
     if ((phase_now == Phase::ended || phase_now == Phase::failed) && transport_open) {
         transport_open = false;
-        transport.close(200);
+        transport.close(200, have_their_bye && !unsure ? kHeardYou : 0);
     }
 }
 

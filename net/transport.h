@@ -17,6 +17,7 @@ struct TransportEvent {
     Kind kind = Kind::received;
     uint32_t peer = 0;          // which peer; a waiting host may hear from several
     std::vector<uint8_t> bytes; // for received
+    uint32_t word = 0;          // for disconnected: what the peer's close() said
 };
 
 class Transport {
@@ -29,8 +30,10 @@ class Transport {
     virtual bool poll(TransportEvent& event, int timeout_ms) = 0;
     // Leaves `peer` once what is queued for it has gone; nothing more is heard from it.
     virtual void drop(uint32_t peer) = 0;
-    // Sends what is queued and leaves every peer; waits at most `timeout_ms`.
-    virtual void close(int timeout_ms) = 0;
+    // Sends what is queued and leaves every peer, telling each `word` (a
+    // transport may drop what is queued at the other end when the leaving
+    // arrives, so a last word goes with it); waits at most `timeout_ms`.
+    virtual void close(int timeout_ms, uint32_t word = 0) = 0;
 };
 
 } // namespace cellduel::net
