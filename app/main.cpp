@@ -67,47 +67,15 @@ int fail(const std::string& what, const std::string& reason, int status) {
 }
 
 bool read_script(const std::string& path, pc::Script& script, int& status) {
-    constexpr std::streamoff kMaxScript = 64 << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        status = fail(path, std::strerror(errno), 2);
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    std::streamoff total = 0;
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        total += in.gcount();
-        if (total > kMaxScript) {
-            status = fail(path, "script larger than 64 MiB", 2);
-            return false;
-        }
-        try {
-            text.append(buffer, static_cast<size_t>(in.gcount()));
-        } catch (const std::bad_alloc&) {
-            status = fail(path, "script too large to hold in memory", 2);
-            return false;
-        }
-    }
-    if (in.bad()) { // e.g. a directory
-        status = fail(path, std::strerror(errno ? errno : EIO), 2);
-        return false;
-    }
     int line = 0;
     std::string error;
-    bool parsed = false;
-    try {
-        parsed = pc::parse_script(text, script, line, error);
-    } catch (const std::bad_alloc&) {
-        status = fail(path, "script too large to hold in memory", 2);
-        return false;
-    }
-    if (!parsed) {
+    if (pc::load_script(path, script, line, error)) return true;
+    if (line > 0)
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, error.c_str());
-        status = 2;
-        return false;
-    }
-    return true;
+    else
+        fail(path, error, 2);
+    status = 2;
+    return false;
 }
 
 // Whether two paths name one file however they are spelt (links followed,

@@ -325,11 +325,12 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 }
 
 int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::string text, reason;
+    if (!pc::read_file(path, "net log", size_t{64} << 20, text, reason)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), reason.c_str());
         return 1;
     }
+    std::istringstream in(text);
     net::Welcome w;
     std::string line, word;
     std::unique_ptr<NetGame> replay;

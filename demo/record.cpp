@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include "disk.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -185,38 +187,7 @@ void keep_newest_demos(const std::string& dir, size_t keep) {
 }
 
 bool read_demo_file(const std::string& path, std::string& text, std::string& error) {
-    constexpr size_t kMax = size_t{256} << 20;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        if (text.size() + static_cast<size_t>(n) > kMax) {
-            error = "demo larger than 256 MiB";
-            ::close(fd);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return pc::read_file(path, "demo", size_t{256} << 20, text, error);
 }
 
 } // namespace cellduel::demo
