@@ -82,8 +82,7 @@ TEST(SettingsTest, WhatCannotBeUsedIsNamedAndSkipped) {
         // Lines of any length are read whole, and warnings name the file's own lines.
         {"[display]\n# " + std::string(300, 'x') + "\nsparkle = yes\n",
          "f.ini:3: [display] sparkle: no such setting"},
-        {"[display]\ncalm = " + std::string(300, 'y') + "\n",
-         "f.ini:2: [display] calm: 'yyyy"},
+        {"[display]\ncalm = " + std::string(300, 'y') + "\n", "f.ini:2: [display] calm: 'yyyy"},
         {"[player1]\nleft = A\n\n[player1]\nLeft = B\n",
          "f.ini:5: [player1] left is given twice (line 2 too); line 5 holds"},
         {"[display]\n[oops\n", "f.ini:2: neither [section], name = value nor a comment"},
@@ -115,9 +114,9 @@ TEST(SettingsTest, AKeyBoundTwiceStaysWithItsFirstAction) {
 TEST(SettingsTest, ALongCommentNeverBindsAKey) {
     // The tail of a long comment is still the comment: player 1's left keeps its keys.
     std::vector<std::string> warnings;
-    const Settings s = parse_settings(
-        "[player1]\n# " + std::string(250, '-') + " left = Escape\nright = Right ; inline\n",
-        "f.ini", warnings);
+    const Settings s = parse_settings("[player1]\n# " + std::string(250, '-') +
+                                          " left = Escape\nright = Right ; inline\n",
+                                      "f.ini", warnings);
     EXPECT_EQ(all(warnings), "");
     EXPECT_EQ(s.keys[0][0], default_settings().keys[0][0]);
     EXPECT_EQ(s.keys[0][1], std::vector<PhysicalKey>{key("Right")});
@@ -175,8 +174,7 @@ TEST(SettingsTest, UnusableFilesLeaveTheDefaults) {
     ::mkfifo(dir.file("pipe").c_str(), 0644);
     load_settings(dir.file("pipe"), created, warnings);
     EXPECT_FALSE(created);
-    EXPECT_NE(all(warnings).find("pipe: not a regular file; the defaults stand"),
-              std::string::npos)
+    EXPECT_NE(all(warnings).find("pipe: not a regular file; the defaults stand"), std::string::npos)
         << all(warnings);
 
     warnings.clear();

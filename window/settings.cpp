@@ -97,8 +97,7 @@ std::vector<Entry> read_entries(std::string_view text, const std::string& file,
                 value = value.substr(0, i);
                 break;
             }
-        Entry entry{section, lower(trim(line.substr(0, equals))), std::string(trim(value)),
-                    number};
+        Entry entry{section, lower(trim(line.substr(0, equals))), std::string(trim(value)), number};
         const auto earlier = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
             return e.section == entry.section && e.name == entry.name;
         });
