@@ -2,6 +2,7 @@
 
 #include "bindings.h"
 #include "enet_transport.h"
+#include "outputs.h"
 #include "session.h"
 
 #include <cerrno>
@@ -123,23 +124,27 @@ std::string status_line(const net::SessionStatus& s) {
     return text;
 }
 
-void write_log(const std::string& path, const Options& options, const net::Welcome& w,
+// The net log: the game's set-up, the repairs, then every confirmed frame's
+// inputs and hash. Written whole through a temporary file (an earlier log is
+// replaced only by a complete one). False after saying why on stderr.
+bool write_log(const std::string& path, const Options& options, const net::Welcome& w,
                const net::Rollback& r, const std::vector<std::string>& repairs) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
-        return;
-    }
-    std::fprintf(f, "cellduel net log 1\nside %s\ntime-limit %d\nstart-tick %u\ninput-delay %d\n",
-                 options.host ? "host" : "joiner", w.time_limit, w.start_tick, options.input_delay);
-    for (const std::string& line : repairs) std::fprintf(f, "# %s\n", line.c_str());
+    std::string text = "cellduel net log 1\nside " + std::string(options.host ? "host" : "joiner") +
+                       "\ntime-limit " + std::to_string(w.time_limit) + "\nstart-tick " +
+                       std::to_string(w.start_tick) + "\ninput-delay " +
+                       std::to_string(options.input_delay) + "\n";
+    for (const std::string& line : repairs) text += "# " + line + "\n";
     const std::vector<uint64_t>& hashes = r.hashes();
-    for (uint32_t frame = 0; frame < hashes.size(); ++frame)
-        std::fprintf(f, "frame %u %02x %02x %016" PRIx64 "\n", frame, r.input(0, frame),
-                     r.input(1, frame), hashes[frame]);
-    if (std::ferror(f) | std::fclose(f))
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(),
-                     std::strerror(errno ? errno : EIO));
+    for (uint32_t frame = 0; frame < hashes.size(); ++frame) {
+        char line[64];
+        std::snprintf(line, sizeof line, "frame %u %02x %02x %016" PRIx64 "\n", frame,
+                      r.input(0, frame), r.input(1, frame), hashes[frame]);
+        text += line;
+    }
+    std::string error;
+    if (replace_file(path, text, error)) return true;
+    std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+    return false;
 }
 
 uint64_t ms_since(std::chrono::steady_clock::time_point start) {
@@ -299,8 +304,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     local.close(result);
     std::fputs(pc::take_console_output(result.pc).c_str(), stdout);
 
-    if (!options.net_log.empty())
-        write_log(options.net_log, options, session.game(), rollback, repairs);
+    const bool logged = options.net_log.empty() ||
+                        write_log(options.net_log, options, session.game(), rollback, repairs);
     if (record) {
         record->config = game_config(session.game(), config.disk);
         for (int p = 0; p < 2; ++p)
@@ -321,7 +326,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
                  rollback.confirmed_frames(), rollback.rollbacks(), rollback.deepest_rollback(),
                  rollback.frames_resimulated(), session.mismatches(), session.repairs(),
                  status.round_trip_ms, session.slowdowns());
-    return 0;
+    return logged ? 0 : 1;
 }
 
 int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk) {

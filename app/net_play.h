@@ -61,7 +61,8 @@ struct NetGameRecord {
 };
 
 // Plays one network game as the options say. Returns the exit status: 0 after
-// a game (also one the other side left), 1 when no game could be played.
+// a game (also one the other side left), 1 when no game could be played or
+// its net log could not be written.
 // `record` (if any) receives what the demo needs.
 int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local,
                       NetGameRecord* record = nullptr);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -148,18 +149,21 @@ Outputs::~Outputs() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-bool Outputs::plan(const std::string& trace, const std::string& dump,
-                   const std::vector<NamedInput>& inputs) {
+bool Outputs::plan(const OutputPaths& paths, const std::vector<NamedInput>& inputs) {
     struct Planned {
         const char* option;
         const std::string& path;
-        Target& target;
+        Target* target; // the trace's and the dump's are kept; the others are written by name
+        bool whole;     // renamed into place: never a device, a pipe or a stream
         Place place;
     };
-    Planned outputs[] = {{"--trace", trace, trace_, {}}, {"--dump", dump, dump_, {}}};
+    Target record, net_log;
+    Planned outputs[] = {{"--trace", paths.trace, &trace_, false, {}},
+                         {"--dump", paths.dump, &dump_, true, {}},
+                         {"--record", paths.record, &record, true, {}},
+                         {"--net-log", paths.net_log, &net_log, true, {}}};
     for (Planned& out : outputs) {
         if (out.path.empty()) continue;
-        const bool is_dump = &out.target == &dump_;
         std::string error;
         if (!locate(out.path, out.place, error)) {
             report(out.path, error);
@@ -171,17 +175,18 @@ bool Outputs::plan(const std::string& trace, const std::string& dump,
             error = std::strerror(EISDIR);
         else if (at.exists && ::access(at.file.c_str(), W_OK) != 0)
             error = std::strerror(errno);
-        else if (is_dump && at.exists && !S_ISREG(at.mode)) // the rename would replace it
+        else if (out.whole && at.exists && !S_ISREG(at.mode)) // the rename would replace it
             error = "not a regular file";
-        else if (is_dump && stream_holding(at) >= 0)
-            error = stream_holding(at) == 1 ? "--dump names the same file as the standard output"
-                                            : "--dump names the same file as the standard error";
+        else if (out.whole && stream_holding(at) >= 0)
+            error = std::string(out.option) + (stream_holding(at) == 1
+                                                   ? " names the same file as the standard output"
+                                                   : " names the same file as the standard error");
         bool in_place = at.exists && !S_ISREG(at.mode); // a device or a pipe: written as it is
         if (error.empty() && !in_place && stream_holding(at) < 0 &&
             ::access(dir.c_str(), W_OK | X_OK) != 0) { // the directory takes no new file
             error = std::strerror(errno);
             // A trace may still be written into a file it may write, once the game runs.
-            if (!is_dump && at.exists) {
+            if (!out.whole && at.exists) {
                 in_place = true;
                 error.clear();
             }
@@ -190,15 +195,19 @@ bool Outputs::plan(const std::string& trace, const std::string& dump,
             report(out.path, error);
             return false;
         }
-        out.target.path = out.path;
-        out.target.place = at.file;
-        out.target.stream = stream_holding(at);
-        out.target.direct = in_place;
+        out.target->path = out.path;
+        out.target->place = at.file;
+        out.target->stream = stream_holding(at);
+        out.target->direct = in_place;
     }
-    if (!trace.empty() && !dump.empty() && outputs[0].place.same_as(outputs[1].place)) {
-        report(dump, "--dump names the same file as --trace");
-        return false;
-    }
+    for (size_t later = 1; later < std::size(outputs); ++later)
+        for (size_t earlier = 0; earlier < later; ++earlier) {
+            const Planned &a = outputs[earlier], &b = outputs[later];
+            if (!a.path.empty() && !b.path.empty() && a.place.same_as(b.place)) {
+                report(b.path, std::string(b.option) + " names the same file as " + a.option);
+                return false;
+            }
+        }
     for (const NamedInput& input : inputs) {
         Place in;
         std::string error;
@@ -210,6 +219,40 @@ bool Outputs::plan(const std::string& trace, const std::string& dump,
                 return false;
             }
         }
+    }
+    return true;
+}
+
+bool replace_file(const std::string& path, const std::string& text, std::string& error) {
+    Place at;
+    if (!locate(path, at, error)) return false;
+    if (at.exists && !S_ISREG(at.mode)) { // the rename would put a file in its place
+        error = S_ISDIR(at.mode) ? std::strerror(EISDIR) : "not a regular file";
+        return false;
+    }
+    std::string temp = temp_beside(at.file);
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    int failure = 0;
+    for (size_t done = 0; done < text.size() && !failure;) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0)
+            done += static_cast<size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            failure = n == 0 ? EIO : errno;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    if (::close(fd) != 0 && !failure) failure = errno;
+    if (!failure && std::rename(temp.c_str(), at.file.c_str()) != 0) failure = errno;
+    if (failure) {
+        ::unlink(temp.c_str());
+        error = std::strerror(failure);
+        return false;
     }
     return true;
 }

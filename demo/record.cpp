@@ -1,6 +1,7 @@
 #include "record.h"
 
 #include "disk.h"
+#include "outputs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,51 +89,7 @@ void Recorder::finish(const Game& game) {
 }
 
 bool write_demo_file(const std::string& name, const Demo& demo, std::string& error) {
-    std::string path = name;
-    if (char* real = ::realpath(name.c_str(), nullptr)) { // follow a link to its file
-        path = real;
-        std::free(real);
-    }
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        // The rename would put a file in place of a directory, a device or a pipe.
-        error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        return false;
-    }
-    const size_t slash = path.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string temp = dir + "/.cellduel-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const std::string text = format_demo(demo);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::strerror(n < 0 ? errno : EIO);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return replace_file(name, format_demo(demo), error);
 }
 
 std::string demo_directory(std::string& error) {
