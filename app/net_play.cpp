@@ -2,6 +2,7 @@
 
 #include "bindings.h"
 #include "enet_transport.h"
+#include "files.h"
 #include "outputs.h"
 #include "session.h"
 
@@ -142,7 +143,7 @@ bool write_log(const std::string& path, const Options& options, const net::Welco
         text += line;
     }
     std::string error;
-    if (replace_file(path, text, error)) return true;
+    if (pc::replace_file(path, text, error)) return true;
     std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
     return false;
 }

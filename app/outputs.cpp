@@ -1,5 +1,6 @@
 #include "outputs.h"
 
+#include "files.h"
 #include "png_file.h"
 
 #include <cerrno>
@@ -15,85 +16,15 @@
 namespace cellduel {
 namespace {
 
+using pc::directory_of;
+using pc::locate;
+using pc::Place;
+using pc::temp_beside;
+
 // Descriptors 0..2 that were closed at start-up and hold /dev/null for us.
 bool g_placeholder[3] = {};
 
 constexpr size_t kTraceBuffer = 64 * 1024;
-
-// Where a path leads: an existing file (its device and inode), or a name
-// still to be created (its directory's real path and the name).
-struct Place {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    mode_t mode = 0;
-    std::string file; // the real path of a regular file or of a name to create; else the path
-    bool same_as(const Place& other) const {
-        if (exists != other.exists) return false;
-        return exists ? dev == other.dev && ino == other.ino : file == other.file;
-    }
-};
-
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Follows `path` to what it names. A dangling symbolic link leads to the
-// name it points at, which is where the file will be created. False with
-// `error` when the path cannot lead anywhere (no such directory, a loop).
-bool locate(const std::string& path, Place& place, std::string& error) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0) {
-        place.exists = true;
-        place.dev = info.st_dev;
-        place.ino = info.st_ino;
-        place.mode = info.st_mode;
-        place.file = path;
-        if (S_ISREG(info.st_mode)) {
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (!real) {
-                error = std::strerror(errno);
-                return false;
-            }
-            place.file = real;
-            std::free(real);
-        }
-        return true;
-    }
-    if (errno != ENOENT) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::string name = path;
-    for (int hops = 0;; ++hops) {
-        struct stat link;
-        if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-        char target[4096];
-        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
-        if (hops == 40 || n <= 0) {
-            error = std::strerror(n < 0 ? errno : ELOOP);
-            return false;
-        }
-        const std::string to(target, static_cast<size_t>(n));
-        name = to[0] == '/' ? to : directory_of(name) + "/" + to;
-    }
-    if (name.back() == '/') { // a directory that does not exist cannot be created as a file
-        error = std::strerror(EISDIR);
-        return false;
-    }
-    char* real = ::realpath(directory_of(name).c_str(), nullptr);
-    if (!real) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const std::string dir(real);
-    std::free(real);
-    place.exists = false;
-    place.file = (dir == "/" ? "" : dir) + "/" + name.substr(name.rfind('/') + 1);
-    return true;
-}
 
 int stream_holding(const Place& place) {
     for (int fd : {1, 2}) {
@@ -107,11 +38,6 @@ int stream_holding(const Place& place) {
 
 void report(const std::string& what, const std::string& reason) {
     std::fprintf(stderr, "cellduel: %s: %s\n", what.c_str(), reason.c_str());
-}
-
-// A short name of our own in `file`'s directory, whatever the length of `file`'s name.
-std::string temp_beside(const std::string& file) {
-    return directory_of(file) + "/.cellduel-XXXXXX";
 }
 
 } // namespace
@@ -219,40 +145,6 @@ bool Outputs::plan(const OutputPaths& paths, const std::vector<NamedInput>& inpu
                 return false;
             }
         }
-    }
-    return true;
-}
-
-bool replace_file(const std::string& path, const std::string& text, std::string& error) {
-    Place at;
-    if (!locate(path, at, error)) return false;
-    if (at.exists && !S_ISREG(at.mode)) { // the rename would put a file in its place
-        error = S_ISDIR(at.mode) ? std::strerror(EISDIR) : "not a regular file";
-        return false;
-    }
-    std::string temp = temp_beside(at.file);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    int failure = 0;
-    for (size_t done = 0; done < text.size() && !failure;) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n > 0)
-            done += static_cast<size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            failure = n == 0 ? EIO : errno;
-    }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    if (::close(fd) != 0 && !failure) failure = errno;
-    if (!failure && std::rename(temp.c_str(), at.file.c_str()) != 0) failure = errno;
-    if (failure) {
-        ::unlink(temp.c_str());
-        error = std::strerror(failure);
-        return false;
     }
     return true;
 }

@@ -39,13 +39,6 @@ struct OutputPaths {
     std::string net_log;
 };
 
-// Writes `text` as the file `path` names: through a temporary file beside it,
-// renamed over it once every byte is written, a link followed to the file it
-// names (one that dangles: to the name it points at). Refuses a directory, a
-// device or a pipe. False with `error` (the reason) when anything fails;
-// nothing is left behind.
-bool replace_file(const std::string& path, const std::string& text, std::string& error);
-
 class Outputs {
   public:
     Outputs() = default;

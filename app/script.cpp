@@ -1,7 +1,7 @@
 #include "script.h"
 
 #include "bindings.h"
-#include "disk.h"
+#include "files.h"
 
 #include <array>
 #include <new>

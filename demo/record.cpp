@@ -1,7 +1,6 @@
 #include "record.h"
 
-#include "disk.h"
-#include "outputs.h"
+#include "files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,7 +88,7 @@ void Recorder::finish(const Game& game) {
 }
 
 bool write_demo_file(const std::string& name, const Demo& demo, std::string& error) {
-    return replace_file(name, format_demo(demo), error);
+    return pc::replace_file(name, format_demo(demo), error);
 }
 
 std::string demo_directory(std::string& error) {

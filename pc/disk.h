@@ -35,16 +35,6 @@ std::shared_ptr<const Disk> read_disk(const std::vector<std::string>& names,
 // A disk made of bytes in memory (tests, fuzzers).
 std::shared_ptr<const Disk> disk_of(std::vector<DiskFile> files);
 
-// The one reader of every file the programs read (pictures, scripts, demos,
-// settings, net logs): `path` whole into `bytes`, at most `max_bytes` of it.
-// A directory, a pipe, a socket or a device is refused without waiting for a
-// writer or a key ("not a regular file"; a directory gets its errno text), so
-// are a file past the cap ("WHAT larger than N MiB", `what` naming the kind of
-// file: "script", "demo") and one that does not fit in memory ("WHAT too large
-// to hold in memory"). False with `reason` set.
-bool read_file(const std::string& path, const char* what, size_t max_bytes, std::string& bytes,
-               std::string& reason);
-
 // CRC-32 (the one of zlib and PNG); with `crc`, that of the bytes before, it goes on from there.
 uint32_t crc32_of(const uint8_t* data, size_t size, uint32_t crc = 0);
 
