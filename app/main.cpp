@@ -10,6 +10,7 @@
 #include "modes.h"
 #include "net_demo.h"
 #include "net_play.h"
+#include "net_verify.h"
 #include "options.h"
 #include "outputs.h"
 #include "record.h"

@@ -67,9 +67,4 @@ struct NetGameRecord {
 int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local,
                       NetGameRecord* record = nullptr);
 
-// Plays the inputs of a net log offline and compares every confirmed frame's
-// hash. Returns 0 when all agree (a line on stdout says how many), else 1 with
-// the first differing frame named on stderr.
-int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk);
-
 } // namespace cellduel
