@@ -2,6 +2,8 @@
 
 #include "bindings.h"
 #include "enet_transport.h"
+#include "files.h"
+#include "outputs.h"
 #include "session.h"
 
 #include <cerrno>
@@ -143,49 +145,36 @@ std::string hex(std::span<const uint8_t> bytes) {
     return out;
 }
 
-bool unhex(std::string_view text, std::vector<uint8_t>& out) {
-    if (text.size() % 2 != 0) return false;
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    out.clear();
-    for (size_t i = 0; i < text.size(); i += 2) {
-        const int hi = digit(text[i]), lo = digit(text[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
-    }
-    return true;
-}
-
-// The net log: the game's set-up, then each confirmed frame's inputs and
-// hash; a repair is written before the frame found to differ, with the
-// frame whose state was taken and that state, so the check can take it too.
-void write_log(const std::string& path, const Options& options, const net::Welcome& w,
+// The net log: the game's set-up, then every confirmed frame's inputs and
+// hash; a repair is written before the frame found to differ, with the frame
+// whose state was taken and that state, so the check can take it too. Written
+// whole through a temporary file (an earlier log is replaced only by a complete
+// one). False after saying why on stderr.
+bool write_log(const std::string& path, const Options& options, const net::Welcome& w,
                uint32_t input_delay, const net::Rollback& r,
                const std::vector<std::string>& happenings,
                const std::vector<net::Session::RepairRecord>& repairs) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
-        return;
-    }
-    std::fprintf(f, "cellduel net log 1\nside %s\ntime-limit %d\nstart-tick %u\ninput-delay %u\n",
-                 options.host ? "host" : "joiner", w.time_limit, w.start_tick, input_delay);
-    for (const std::string& line : happenings) std::fprintf(f, "# %s\n", line.c_str());
+    std::string text = "cellduel net log 1\nside " + std::string(options.host ? "host" : "joiner") +
+                       "\ntime-limit " + std::to_string(w.time_limit) + "\nstart-tick " +
+                       std::to_string(w.start_tick) + "\ninput-delay " +
+                       std::to_string(input_delay) + "\n";
+    for (const std::string& line : happenings) text += "# " + line + "\n";
     const std::vector<uint64_t>& hashes = r.hashes();
     size_t next_repair = 0;
     for (uint32_t frame = 0; frame < hashes.size(); ++frame) {
         for (; next_repair < repairs.size() && repairs[next_repair].differs <= frame; ++next_repair)
-            std::fprintf(f, "repair %u %u %s\n", repairs[next_repair].differs,
-                         repairs[next_repair].frame, hex(repairs[next_repair].state).c_str());
-        std::fprintf(f, "frame %u %02x %02x %016" PRIx64 "\n", frame, r.input(0, frame),
-                     r.input(1, frame), hashes[frame]);
+            text += "repair " + std::to_string(repairs[next_repair].differs) + " " +
+                    std::to_string(repairs[next_repair].frame) + " " +
+                    hex(repairs[next_repair].state) + "\n";
+        char line[64];
+        std::snprintf(line, sizeof line, "frame %u %02x %02x %016" PRIx64 "\n", frame,
+                      r.input(0, frame), r.input(1, frame), hashes[frame]);
+        text += line;
     }
-    if (std::ferror(f) | std::fclose(f))
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(),
-                     std::strerror(errno ? errno : EIO));
+    std::string error;
+    if (pc::replace_file(path, text, error)) return true;
+    std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+    return false;
 }
 
 uint64_t ms_since(std::chrono::steady_clock::time_point start) {
@@ -352,7 +341,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     // After a repair the game's text came from the other machine.
     std::fputs(session.repairs() > 0 ? net::printable(text, true).c_str() : text.c_str(), stdout);
 
-    if (!options.net_log.empty())
+    const bool logged =
+        options.net_log.empty() ||
         write_log(options.net_log, options, session.game(), session.status(0).input_delay, rollback,
                   repairs, session.repair_records());
     if (record) {
@@ -377,109 +367,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
                  rollback.frames_resimulated(), session.mismatches(), session.repairs(),
                  status.round_trip_ms, session.slowdowns(), status.input_delay,
                  session.provisional() ? 1 : 0);
-    return 0;
-}
-
-int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
-    }
-    net::Welcome w;
-    std::string line, word;
-    std::unique_ptr<NetGame> replay;
-    std::unique_ptr<Game> game;
-    uint32_t checked = 0, compared = 0;
-    int number = 0;
-    bool header = false;
-    // A repair: frames from `differs` up to `frame` differed between the two
-    // sides and are not compared; at `frame` the state taken is played on.
-    struct Pending {
-        uint32_t differs, frame;
-        std::vector<uint8_t> state;
-    };
-    std::vector<Pending> pending;
-    std::string skipped;
-    auto bad = [&](const char* what) {
-        std::fprintf(stderr, "cellduel: %s:%d: %s\n", path.c_str(), number, what);
-        return 1;
-    };
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        if (!(words >> word) || word == "#") continue;
-        if (word == "cellduel")
-            header = true;
-        else if (word == "time-limit")
-            words >> w.time_limit;
-        else if (word == "start-tick")
-            words >> w.start_tick;
-        else if (word == "repair") {
-            Pending p;
-            std::string text;
-            words >> p.differs >> p.frame >> text;
-            std::vector<uint8_t> packed;
-            if (!words || p.frame < p.differs || p.differs < checked ||
-                text.size() > 2 * net::kMaxRepairState || !unhex(text, packed))
-                return bad("not a repair line");
-            std::optional<std::vector<uint8_t>> state = net::decompress_state(packed, 16u << 20);
-            if (!state) return bad("the repair's state is not a state");
-            p.state = std::move(*state);
-            pending.push_back(std::move(p));
-        } else if (word == "frame") {
-            if (!header) break;
-            if (!replay) {
-                game = std::make_unique<Game>();
-                start_and_leave_title(*game, game_config(w, disk), nullptr);
-                replay = std::make_unique<NetGame>(*game, nullptr);
-            }
-            uint32_t frame = 0;
-            unsigned p1 = 0, p2 = 0;
-            std::string hash;
-            words >> frame >> std::hex >> p1 >> p2 >> hash;
-            if (!words || frame != checked || p1 > 127 || p2 > 127) return bad("not a frame line");
-            char* end = nullptr;
-            const uint64_t expected = std::strtoull(hash.c_str(), &end, 16);
-            if (hash.size() != 16 || *end != '\0') return bad("not a frame line");
-            bool differed = false;
-            for (const Pending& p : pending) {
-                if (p.frame == frame) {
-                    if (!replay->deserialize(p.state, 0))
-                        return bad("the repair's state is not a state");
-                    replay->load(0);
-                }
-                differed |= frame >= p.differs && frame < p.frame;
-            }
-            replay->advance(static_cast<uint8_t>(p1), static_cast<uint8_t>(p2), false);
-            replay->save(0);
-            const uint64_t got = replay->checksum(0);
-            if (!differed && got != expected) {
-                std::fprintf(stderr,
-                             "cellduel: %s:%d: frame %u: the log says %016" PRIx64
-                             ", the offline playback %016" PRIx64 "\n",
-                             path.c_str(), number, frame, expected, got);
-                return 1;
-            }
-            compared += differed ? 0 : 1;
-            ++checked;
-        }
-    }
-    if (!header) {
-        std::fprintf(stderr, "cellduel: %s: not a cellduel net log\n", path.c_str());
-        return 1;
-    }
-    if (pending.empty()) {
-        std::printf("net-verify: %u frames, every hash equal to the offline playback\n", checked);
-        return 0;
-    }
-    std::printf("net-verify: %u frames, every hash equal to the offline playback", checked);
-    for (const Pending& p : pending)
-        std::printf("; frames %u..%u differed between the two sides and were repaired with the "
-                    "host's state at frame %u, played on from there",
-                    p.differs, p.frame > 0 ? p.frame - 1 : 0, p.frame);
-    std::printf(" (%u compared)\n", compared);
-    return 0;
+    return logged ? 0 : 1;
 }
 
 } // namespace cellduel
