@@ -37,7 +37,6 @@
 namespace pc {
 namespace {
 
-using cellduel::window::test_report;
 using Clock = std::chrono::steady_clock;
 
 // How long an idle poll (the title's wait) sleeps at most. Key presses and
@@ -293,7 +292,7 @@ class SdlWindow final : public Window {
             return false;
         }
         ui_->focus_lost(); // keys held at the end are not held in the next game
-        ui_->take(false);
+        ui_->take(false, view_);
         const cellduel::window::RgbPicture text = cellduel::window::render_text_screen(
             machine.text_screen, 3, "Space plays again, Esc quits.");
         bool again = false, done = false;
@@ -318,7 +317,7 @@ class SdlWindow final : public Window {
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
                 ui_->handle(event, false, false); // pads come and go here too
-                ui_->take(false);
+                ui_->take(false, view_);
                 break;
             case SDL_KEYUP:
                 report_key(event);
@@ -354,7 +353,7 @@ class SdlWindow final : public Window {
 
     // The keyboard bytes of this hand-off, through the player's settings.
     void deliver_keys(bool frame_start) {
-        const std::vector<uint8_t> keys = ui_->take(frame_start);
+        const std::vector<uint8_t> keys = ui_->take(frame_start, view_);
         if (bytes_) bytes_->insert(bytes_->end(), keys.begin(), keys.end());
     }
 
@@ -379,7 +378,7 @@ class SdlWindow final : public Window {
 
     // For the tests: the window's X id, once it is shown.
     void report_window() {
-        if (!cellduel::window::test_report_wanted()) return;
+        if (!test_report_wanted()) return;
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         unsigned long id = 0;
@@ -414,7 +413,7 @@ class SdlWindow final : public Window {
     // The same once the window has drawn what it shows after the key (the
     // key test's lamps), which it then does at once.
     void report_key_after_drawing(const SDL_Event& event) {
-        if (event.key.repeat || !cellduel::window::test_report_wanted()) return;
+        if (event.key.repeat || !test_report_wanted()) return;
         keys_to_report_.push_back(event);
         redraw_ = true;
     }

@@ -6,7 +6,7 @@
 // may change with the tests that read them.
 #pragma once
 
-namespace cellduel::window {
+namespace pc {
 
 // True when the environment asks for a report (checked once).
 bool test_report_wanted();
@@ -14,4 +14,4 @@ bool test_report_wanted();
 // Appends one line (printf-style, without its line end) when a report is wanted.
 void test_report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-} // namespace cellduel::window
+} // namespace pc

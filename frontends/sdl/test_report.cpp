@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace cellduel::window {
+namespace pc {
 namespace {
 
 // The report's descriptor: -1 when none is wanted or it cannot be opened.
@@ -47,4 +47,4 @@ void test_report(const char* format, ...) {
     }
 }
 
-} // namespace cellduel::window
+} // namespace pc
