@@ -457,7 +457,9 @@ class SdlWindow final : public Window {
         pump_events();
     }
 
-    int status_rows() const { return config_.status_line ? kStatusRows : 0; }
+    int status_rows() const {
+        return config_.status_line ? kStatusRows : 0;
+    }
 
     // The status line in status_pixels_: light grey text on black.
     void draw_status_text() {
@@ -929,7 +931,9 @@ class SdlWindow final : public Window {
         return any;
     }
 
-    const uint32_t* shown_picture() const { return showing_ui_ ? composed_ : picture_; }
+    const uint32_t* shown_picture() const {
+        return showing_ui_ ? composed_ : picture_;
+    }
 
     void handle(const SDL_Event& event) {
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) report_key_after_drawing(event);
@@ -1071,8 +1075,8 @@ class SdlWindow final : public Window {
     GameView view_;
     Clock::duration paused_for_{};
     int next_screenshot_ = 1;
-    const char* showing_ = ""; // what the test report last said the window shows
-    uint64_t frames_ = 0;      // frames begun since the window last appeared
+    const char* showing_ = "";              // what the test report last said the window shows
+    uint64_t frames_ = 0;                   // frames begun since the window last appeared
     std::vector<SDL_Event> keys_to_report_; // seen, reported once drawn after
 
     // During a sync: the machine shown and where key bytes go.
