@@ -11,6 +11,7 @@
 #include "net_play.h"
 #include "options.h"
 #include "outputs.h"
+#include "picture_files.h"
 #include "record.h"
 #include "runner.h"
 #include "script.h"
@@ -54,7 +55,7 @@ void on_frame(const cellduel::Game& game) {
 // The pictures the game opens, read once before it starts; what cannot be
 // read is reported here, once, and the game prints "Pcx not found!" for it.
 std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
-    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    auto disk = pc::read_disk(cellduel::picture_files(), data_dir);
     for (const pc::DiskFile& file : disk->files)
         if (!file.found)
             std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());

@@ -2,6 +2,7 @@
 
 #include "bindings.h"
 #include "enet_transport.h"
+#include "picture_files.h"
 #include "session.h"
 
 #include <cerrno>
@@ -19,11 +20,10 @@ namespace cellduel {
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 35.0;
-constexpr const char* kPictures[] = {"vasktitl.pcx", "vask2.pcx"};
 
 std::vector<uint32_t> picture_crcs(const pc::Disk& disk) {
     std::vector<uint32_t> crcs;
-    for (const char* name : kPictures) {
+    for (const std::string& name : picture_files()) {
         const pc::DiskFile* file = disk.find(name);
         crcs.push_back(file && file->found ? file->crc : 0);
     }
