@@ -218,22 +218,19 @@ press space
 arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
 pass "space leaves the title for the arena"
 
-# The time runs out: the window shows the text screen with the result lines
-# ("W" of "Winner" at its top-left corner, light grey) and stdout has them.
-# The game shows that screen itself a moment before the window's result screen
-# takes over; a key pressed in between goes to the game that has ended, so the
-# screen counts as shown once the window's yellow line ("Space plays again, ...",
-# its fourth row) is there too.
+# The time runs out: the window shows its result screen (the headline,
+# "Player 1 wins", "Player 2 wins" or "A draw", in yellow at the top of the
+# 320 x 200 picture, which the game's own text screen never has) and stdout
+# has the result lines.
 result_shown() {
     local size w h k x0 y0 x y points=()
     size=$(xwin window-size "$wid") || return 1
     w=${size% *} h=${size#* }
-    k=$((w / 640 < h / 400 ? w / 640 : h / 400))
+    k=$((w / 320 < h / 200 ? w / 320 : h / 200))
     ((k < 1)) && k=1
-    x0=$(((w - 640 * k) / 2)) y0=$(((h - 400 * k) / 2))
-    [[ $(xwin window "$wid" "$x0,$y0") == *" 170 170 170" ]] || return 1
-    for ((y = 48; y < 64; ++y)); do
-        for ((x = 0; x < 16; ++x)); do points+=("$((x0 + x * k + k / 2)),$((y0 + y * k + k / 2))"); done
+    x0=$(((w - 320 * k) / 2)) y0=$(((h - 200 * k) / 2))
+    for ((y = 4; y < 20; ++y)); do
+        for ((x = 110; x < 210; x += 3)); do points+=("$((x0 + x * k + k / 2)),$((y0 + y * k + k / 2))"); done
     done
     xwin window "$wid" "${points[@]}" | grep -q ' 255 228 80$'
 }
