@@ -5,6 +5,7 @@
 #include "files.h"
 #include "outputs.h"
 #include "session.h"
+#include "test_report.h"
 
 #include <cerrno>
 #include <chrono>
@@ -269,6 +270,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 
     const uint64_t play_start = ms_since(start);
     uint64_t play_end = play_start;
+    pc::test_report("net playing");
+    uint32_t reported = 0; // confirmed frames told to the test report, a second's at a time
     bool left = false;
     for (bool first = true;
          session.phase() == net::Phase::playing || session.phase() == net::Phase::over;
@@ -283,6 +286,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
         }
         session.tick(now, input_from_keys(key_down));
         if (session.phase() == net::Phase::playing) play_end = ms_since(start);
+        for (; rollback.confirmed_frames() >= reported + 35; reported += 35)
+            pc::test_report("net confirmed %u", reported + 35);
         take_log();
         local.status(status_line(session.status(now)));
     }
