@@ -189,6 +189,13 @@ std::vector<cellduel::NamedInput> inputs_of(const cellduel::Options& options) {
     return inputs;
 }
 
+// A state taken from the other machine is in no demo: say so.
+void note_repaired(const cellduel::NetGameRecord& record) {
+    if (record.played && record.repaired)
+        std::fprintf(stderr, "cellduel: a state was repaired during the game: its demo gives "
+                             "the game as the inputs alone make it\n");
+}
+
 // A network game: headless with the script's keys, or in a window. The
 // host's start tick is the script's, or the time of day as a PC's clock has it.
 int play_network(const cellduel::Options& options, const pc::Script& script) {
@@ -219,27 +226,45 @@ int play_network(const cellduel::Options& options, const pc::Script& script) {
         config.start_tick = window->tick_count();
         cellduel::WindowSide side(*window);
         status = cellduel::play_network_game(options, config, side, &record);
+        if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+        note_repaired(record);
+        // The game kept as a demo, and its end shown as every window game's is:
+        // the result screen, with this side's player and why it ended.
+        auto last = std::make_unique<cellduel::Game>();
+        std::unique_ptr<cellduel::demo::Recorder> recorder;
+        cellduel::window::ResultView view;
+        view.chart.fps = 35;
+        if (record.played)
+            recorder = cellduel::record_network_game(
+                record, CELLDUEL_VERSION, *last,
+                [&](const cellduel::Game& g) { view.chart.add(g.tally[1], g.tally[2]); });
+        if (const cellduel::Game* shown = side.last_game()) {
+            cellduel::window::set_final_arena(view, shown->frame_buffer, shown->pc.dac);
+            view.tally[0] = shown->tally[1];
+            view.tally[1] = shown->tally[2];
+            view.next_game = false;
+            view.notes = cellduel::network_result_notes(record);
+            std::fflush(stdout);
+            window->result_screen(shown->pc, view, [] { return std::string(); });
+            window->close(shown->pc);
+        }
+        if (recorder) cellduel::keep_window_demo(options, *last, *recorder, status);
+        return cellduel::finish_stdout() ? status : 1;
 #else
         std::fprintf(stderr, "cellduel: built without a window; run with --headless\n");
         return 1;
 #endif
     }
     if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
-    // Both sides keep the game as a demo of the confirmed inputs: in the window's
-    // demo directory (as every window game), and in --record's file.
-    if (record.played && record.repaired)
-        std::fprintf(stderr, "cellduel: a state was repaired during the game: its demo gives "
-                             "the game as the inputs alone make it\n");
-    if (record.played && (!options.headless || !options.record.empty())) {
+    note_repaired(record);
+    // Both sides keep the game as a demo of the confirmed inputs: in --record's
+    // file here (a window's game goes to the demo directory above).
+    if (record.played && !options.record.empty()) {
         auto last = std::make_unique<cellduel::Game>();
         const auto recorder = cellduel::record_network_game(record, CELLDUEL_VERSION, *last);
-        if (options.headless) {
-            std::string error;
-            if (!cellduel::demo::write_demo_file(options.record, recorder->demo(), error))
-                status = fail(options.record, error, 1);
-        } else {
-            cellduel::keep_window_demo(options, *last, *recorder, status);
-        }
+        std::string error;
+        if (!cellduel::demo::write_demo_file(options.record, recorder->demo(), error))
+            status = fail(options.record, error, 1);
     }
     return cellduel::finish_stdout() ? status : 1;
 }

@@ -38,8 +38,9 @@ class ReplayHost : public Host {
 
 } // namespace
 
-std::unique_ptr<demo::Recorder> record_network_game(const NetGameRecord& record,
-                                                    const std::string& version, Game& last) {
+std::unique_ptr<demo::Recorder>
+record_network_game(const NetGameRecord& record, const std::string& version, Game& last,
+                    const std::function<void(const Game&)>& on_frame) {
     auto recorder = std::make_unique<demo::Recorder>(record.config, *record.config.disk, version);
     ReplayHost host(record, *recorder);
     start_game(last, record.config, host);
@@ -49,7 +50,10 @@ std::unique_ptr<demo::Recorder> record_network_game(const NetGameRecord& record,
     while (last.phase == Phase::play && last.frame < most) {
         const uint64_t frame = last.frame;
         const bool going = step_game(last, host);
-        if (last.frame != frame) recorder->frame(last);
+        if (last.frame != frame) {
+            recorder->frame(last);
+            if (on_frame) on_frame(last);
+        }
         if (!going) break;
     }
     // As a runner leaves a game: its result text taken, then the final hash.

@@ -58,7 +58,15 @@ struct NetGameRecord {
     bool ended_early = false;       // the other side left or fell silent: a quit ends it
     bool repaired = false;          // a state came from the host: the inputs alone do not give it
     bool played = false;            // play began
+    bool host = true;               // this side played player 1
+    uint32_t end_frame = 0;         // the frame the game ended at (an early end)
+    std::string reason;             // why it ended early, for the player (empty: its own end)
+    bool provisional = false;       // the other side never agreed on the end frame
 };
+
+// The result screen's lines after a network game: which player this side
+// played, and where and why an early end came (short, for the screen).
+std::vector<std::string> network_result_notes(const NetGameRecord& record);
 
 // Plays one network game as the options say. Returns the exit status: 0 after
 // a game (also one the other side left), 1 when no game could be played or

@@ -24,6 +24,10 @@ bool WindowSide::keys(const Game& shown, int64_t frame, uint8_t key_down[128]) {
     return !window_.quit_requested() && !pc::stop_signalled();
 }
 
+void WindowSide::close(const Game& last) {
+    last_ = std::make_unique<Game>(last);
+}
+
 void WindowSide::hand_off(const Game& game, HandOff point) {
     switch (point) {
     case HandOff::frame_start:
