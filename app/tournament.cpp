@@ -89,8 +89,7 @@ int main(int argc, char** argv) {
         if (!f.found)
             std::fprintf(stderr, "cellduel-tournament: %s: %s\n", f.path.c_str(), f.reason.c_str());
 
-    pc::Script script;
-    cellduel::bot::KeyEvents script_keys;
+    cellduel::Script script;
     for (const cellduel::bot::Seat& p : players) {
         if (p.kind != cellduel::bot::Seat::Kind::script) continue;
         std::ifstream in(p.script, std::ios::binary);
@@ -102,12 +101,11 @@ int main(int argc, char** argv) {
         std::stringstream text;
         text << in.rdbuf();
         int line = 0;
-        if (!pc::parse_script(text.str(), script, line, error)) {
+        if (!cellduel::parse_script(text.str(), script, line, error)) {
             std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
             return 2;
         }
-        for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
-        config.script = &script_keys;
+        config.script = &script.frames;
     }
 
     const auto started = std::chrono::steady_clock::now();

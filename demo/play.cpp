@@ -1,16 +1,14 @@
 #include "play.h"
 
-#include <algorithm>
-
 namespace cellduel::demo {
 
-void DemoHost::diverge(const Game& game, const char* what) {
+void DemoSource::diverge(const Game& game, const char* what) {
     if (!divergence_.empty()) return;
     if (std::string_view(what) != "events") divergence_frame_ = game.frame;
     divergence_ = what;
 }
 
-void DemoHost::hand_off(Game& game, HandOff) {
+void DemoSource::hand_off(const Game& game, HandOff, Seam& seam) {
     const Stamp now = stamp_of(game);
     const std::vector<Event>& events = demo_->events;
     // An event whose hand-off has passed: the game went another way there.
@@ -23,103 +21,20 @@ void DemoHost::hand_off(Game& game, HandOff) {
          ++position_.event) {
         const Event& event = events[position_.event];
         if (event.kind == EventKind::quit)
-            quit_observed(game, observer_);
+            seam.quit();
         else
-            deliver_observed(game, event.byte, observer_);
+            seam.key(event.byte);
     }
 }
 
-uint32_t DemoHost::read_clock(const Game& game) {
+uint32_t DemoSource::read_clock(const Game& game) {
     const std::vector<Tick>& ticks = demo_->ticks;
     const Stamp now = stamp_of(game);
     if (position_.tick < ticks.size() && ticks[position_.tick].stamp == now)
         ++position_.tick;
     else
         diverge(game, "clock");
-    const uint32_t value = last_tick();
-    if (observer_) observer_->tick(game, value);
-    return value;
-}
-
-Timeline::Timeline(const Demo& demo, std::shared_ptr<const pc::Disk> disk, uint64_t every)
-    : every_(every ? every : kEvery) {
-    GameConfig config = config_of(demo);
-    config.disk = std::move(disk);
-    auto game = std::make_unique<Game>();
-    DemoHost host(demo);
-    start_game(*game, config, host);
-    title_ = {std::make_unique<Game>(*game), host.position()};
-    for (;;) {
-        if (game->phase == Phase::play && game->frame == snapshots_.size() * every_)
-            snapshots_.push_back({std::make_unique<Game>(*game), host.position()});
-        if (!step_game(*game, host)) break;
-    }
-    frames_ = game->frame;
-}
-
-void Timeline::start(Game& game, DemoHost& host) const {
-    game = *title_.game;
-    host.seek(title_.position);
-}
-
-void Timeline::seek(uint64_t frame, Game& game, DemoHost& host) const {
-    if (snapshots_.empty()) { // the game never left its title
-        start(game, host);
-        while (step_game(game, host)) {
-        }
-        return;
-    }
-    const size_t k = std::min<size_t>(frame / every_, snapshots_.size() - 1);
-    game = *snapshots_[k].game;
-    host.seek(snapshots_[k].position);
-    while (game.frame < frame && game.phase == Phase::play) step_game(game, host);
-}
-
-Verdict verify_demo(const Demo& demo, std::shared_ptr<const pc::Disk> disk, Game& game,
-                    const FrameObserver& on_frame, InputObserver* observer) {
-    GameConfig config = config_of(demo);
-    config.disk = std::move(disk);
-    DemoHost host(demo);
-    host.observe(observer);
-    Verdict verdict;
-    start_game(game, config, host);
-    for (;;) {
-        const uint64_t frame = game.frame;
-        const bool going = step_game(game, host);
-        if (!host.divergence().empty()) {
-            verdict.frame = host.divergence_frame();
-            verdict.field = host.divergence();
-            verdict.frames = game.frame;
-            return verdict;
-        }
-        if (game.frame != frame) {
-            if (on_frame) on_frame(game);
-            if (frame >= demo.checks.size()) {
-                verdict.frame = frame;
-                verdict.field = "end"; // the game plays on past the demo's end
-                verdict.frames = game.frame;
-                return verdict;
-            }
-            const std::string differs = check_difference(check_of(game), demo.checks[frame]);
-            if (!differs.empty()) {
-                verdict.frame = frame;
-                verdict.field = differs;
-                verdict.frames = game.frame;
-                return verdict;
-            }
-        }
-        if (!going) break;
-    }
-    verdict.frames = game.frame;
-    // The final hash is taken as a runner leaves the game: its result text taken.
-    (void)pc::take_console_output(game.pc);
-    if (game.frame != demo.frames || host.events_left() || state_hash(game) != demo.final_hash) {
-        verdict.frame = game.frame;
-        verdict.field = "end"; // the game ended sooner, or otherwise
-        return verdict;
-    }
-    verdict.identical = true;
-    return verdict;
+    return last_tick();
 }
 
 } // namespace cellduel::demo

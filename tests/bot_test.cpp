@@ -283,7 +283,7 @@ TEST(BotGameTest, ScriptPlayersMoveOntoTheirSide) {
     EXPECT_EQ(byte_for_side(75, 1), 30);
     EXPECT_EQ(byte_for_side(28 | 0x80, 1), 29 | 0x80);
     EXPECT_EQ(byte_for_side(1, 1), 1); // Escape is nobody's
-    const KeyEvents events = {{0, 75}, {3, 75 | 0x80}};
+    const FrameEvents events = {{0, 75}, {3, 75 | 0x80}};
     EXPECT_TRUE(drives_side(events, 0));
     EXPECT_FALSE(drives_side(events, 1));
 }

@@ -16,7 +16,7 @@ struct MatchConfig {
     int32_t time_limit = 20; // seconds a game
     int fps = 35;            // of the virtual clock
     std::shared_ptr<const pc::Disk> disk;
-    const KeyEvents* script = nullptr; // for a script player
+    const FrameEvents* script = nullptr; // for a script player
 };
 
 // The end of one game: the last generation's tallies of players 1 and 2, and
@@ -25,7 +25,7 @@ struct GameRecord {
     uint16_t tally[3] = {0, 0, 0};
     int64_t frames = 0;
     uint64_t hash = 0; // state_hash of the game at its end
-    KeyEvents bytes;
+    FrameEvents bytes;
 };
 
 // Plays one game: `one` on player 1's side, `two` on player 2's, from
@@ -35,7 +35,7 @@ GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick
 
 // Plays a game from recorded bytes alone, each delivered at the start of its
 // frame as before: a demo. Returns its record (with the bytes it delivered).
-GameRecord replay_match_game(const KeyEvents& bytes, uint32_t start_tick,
+GameRecord replay_match_game(const FrameEvents& bytes, uint32_t start_tick,
                              const MatchConfig& config);
 
 // Plays `games` games of `a` against `b` with start ticks 0..games-1, `a` on

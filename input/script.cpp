@@ -4,12 +4,8 @@
 
 #include <array>
 
-namespace pc {
+namespace cellduel {
 namespace {
-
-using cellduel::kEscape;
-using cellduel::kPlayerKeys;
-using cellduel::kSpace;
 
 struct KeyName {
     std::string_view name;
@@ -237,4 +233,4 @@ bool parse_script(std::string_view text, Script& script, int& line, std::string&
     return true;
 }
 
-} // namespace pc
+} // namespace cellduel

@@ -1,6 +1,7 @@
-#include "modes.h"
+#include "demo_modes.h"
 
 #include "demo.h"
+#include "demo_runs.h"
 #include "machine.h"
 #include "play.h"
 #include "record.h"
@@ -12,7 +13,7 @@
 #define CELLDUEL_VERSION "unknown"
 #endif
 
-namespace cellduel {
+namespace cellduel::run {
 namespace {
 
 constexpr size_t kDemosKept = 100;
@@ -40,40 +41,36 @@ void report_other_pictures(const std::string& path, const demo::Demo& demo, cons
                      picture.c_str());
 }
 
-Run check_demo(const Options& options, const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
-               Game& game, const FrameObserver& on_frame) {
+Run check_demo(const std::string& path, const std::string& record, const demo::Demo& demo,
+               std::shared_ptr<const pc::Disk> disk, Game& game, Observer* trace) {
     Run run;
-    report_other_pictures(options.play, demo, *disk);
+    report_other_pictures(path, demo, *disk);
     GameConfig config = demo::config_of(demo);
     demo::Recorder recorder(config, *disk, CELLDUEL_VERSION);
-    const bool recording = !options.record.empty();
+    const bool recording = !record.empty();
+    std::vector<Observer*> observers;
+    if (recording) observers.push_back(&recorder);
+    if (trace) observers.push_back(trace);
     const auto started = std::chrono::steady_clock::now();
-    const demo::Verdict verdict = demo::verify_demo(
-        demo, disk, game,
-        [&](const Game& g) {
-            if (recording) recorder.frame(g);
-            on_frame(g);
-        },
-        recording ? &recorder : nullptr);
+    const Verdict verdict = verify_demo(demo, disk, game, observers);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     recorder.finish(game);
     if (verdict.identical) {
-        run.verdict =
-            "demo " + options.play + ": " + std::to_string(verdict.frames) + " frames identical";
+        run.verdict = "demo " + path + ": " + std::to_string(verdict.frames) + " frames identical";
     } else {
-        run.verdict = "demo " + options.play + ": diverges at frame " +
-                      std::to_string(verdict.frame) + " (" + verdict.field + ")";
+        run.verdict = "demo " + path + ": diverges at frame " + std::to_string(verdict.frame) +
+                      " (" + verdict.field + ")";
         run.status = 1;
     }
     std::string error;
-    if (recording && !demo::write_demo_file(options.record, recorder.demo(), error)) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+    if (recording && !demo::write_demo_file(record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", record.c_str(), error.c_str());
         run.status = 1;
     }
     return run;
 }
 
-void keep_window_demo(const Options& options, const Game& game, const demo::Recorder& recorder,
+void keep_window_demo(const std::string& record, const Game& game, const demo::Recorder& recorder,
                       int& status) {
     std::string error;
     if (game.phase != Phase::closed) { // a title closed is no game
@@ -87,10 +84,10 @@ void keep_window_demo(const Options& options, const Game& game, const demo::Reco
             demo::keep_newest_demos(dir, kDemosKept);
         }
     }
-    if (!options.record.empty() && !demo::write_demo_file(options.record, recorder.demo(), error)) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+    if (!record.empty() && !demo::write_demo_file(record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", record.c_str(), error.c_str());
         status = 1;
     }
 }
 
-} // namespace cellduel
+} // namespace cellduel::run

@@ -1,0 +1,142 @@
+// The window's ways of playing: a game (with the attract demo, kept as a
+// demo, played again from the result screen), a demo watched, and this
+// machine's side of a network game.
+#include "window.h"
+#include "attract.h"
+#include "demo_modes.h"
+#include "modes.h"
+#include "net_window.h"
+#include "record.h"
+#include "sdl_ui.h"
+#include "settings.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+namespace cellduel::app {
+namespace {
+
+// The window's settings: --config FILE, else the default file (written on
+// the first run). What cannot be used is named on stderr.
+pc::UiOptions window_settings(const Options& options) {
+    pc::UiOptions ui;
+    std::string path = options.config;
+    if (path.empty())
+        path = window::default_settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (path.empty()) {
+        const std::string dir = pc::sdl_settings_directory();
+        if (!dir.empty()) path = dir + "cellduel.ini";
+    }
+    if (!path.empty()) {
+        std::vector<std::string> warnings;
+        bool created = false;
+        ui.settings = window::load_settings(path, created, warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "cellduel: %s\n", w.c_str());
+        if (created) std::fprintf(stderr, "cellduel: wrote the settings to %s\n", path.c_str());
+        ui.pad_mappings =
+            (std::filesystem::path(path).parent_path() / "gamecontrollerdb.txt").string();
+    }
+    if (options.calm) ui.settings.calm = true;
+    if (options.colour_blind) ui.settings.colour_blind = true;
+    return ui;
+}
+
+// The window as the command line asks for it, at `fps` pictures a second,
+// with or without a status line under the picture; null when none can be
+// had, after saying so with `instead`, a command that plays without one.
+std::unique_ptr<pc::Window> open_game_window(const Options& options, int fps, bool status_line,
+                                             const std::string& instead) {
+    pc::WindowConfig config;
+    config.fps = fps;
+    config.status_line = status_line;
+    config.scale = options.scale;
+    config.fullscreen = options.fullscreen;
+    config.aspect = options.aspect;
+    config.data_dir = options.data_dir;
+    config.ui = window_settings(options);
+    std::string error;
+    std::unique_ptr<pc::Window> window = pc::open_window(config, error);
+    if (!window)
+        std::fprintf(stderr, "cellduel: cannot open a window (%s).\nRun %s without one.\n",
+                     error.c_str(), instead.c_str());
+    return window;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point started) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+} // namespace
+
+bool play_window(Play& play) {
+    const Options& options = play.options;
+    std::unique_ptr<pc::Window> window = open_game_window(
+        options, options.fps, false, "'" + play.program + " --headless' to play a scripted game");
+    if (!window) {
+        play.status = 1;
+        return false;
+    }
+    GameConfig config;
+    config.time_limit = options.time_limit;
+    config.virtual_clock = false;
+    config.disk = read_pictures(options.data_dir);
+    pc::catch_stop_signals();
+    play.outputs.begin();
+    Game& game = *play.game;
+    const auto started = std::chrono::steady_clock::now();
+    for (;;) {
+        // Every window game is kept as a demo.
+        demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+        run::run_window_game(*window, game, config, options.side, {&recorder, &play.trace},
+                             play.console);
+        recorder.finish(game);
+        run::keep_window_demo(options.record, game, recorder, play.status);
+        if (game.phase != Phase::result) break;
+        // The window shows the result, and stdout has it at once; Space
+        // plays again, a new game from its title as a fresh run would
+        // (start_game resets the game).
+        std::fputs(play.console.c_str(), stdout);
+        play.console.clear();
+        std::fflush(stdout);
+        if (!window->result_screen(game.pc)) break;
+        if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+    }
+    window->close(game.pc);
+    play.seconds = seconds_since(started);
+    return true;
+}
+
+bool watch_demo(Play& play) {
+    const Options& options = play.options;
+    // At the demo's own pace, with a status line: the frame, the time and the speed.
+    std::unique_ptr<pc::Window> window =
+        open_game_window(options, play.demo.fps, true,
+                         "'" + play.program + " --headless --play FILE' to check a demo");
+    if (!window) {
+        play.status = 1;
+        return false;
+    }
+    const auto disk = read_pictures(options.data_dir);
+    pc::catch_stop_signals();
+    play.outputs.begin();
+    const run::Run run = run::play_demo_window(options.play, options.record, play.demo, disk,
+                                               *window, *play.game, &play.trace);
+    play.seconds = run.seconds;
+    play.status = run.status;
+    play.console = run.console;
+    return true;
+}
+
+std::unique_ptr<LocalSide> network_window(const Options& options, uint32_t& start_tick) {
+    // The network game keeps the pace, taking in packets as it waits.
+    std::unique_ptr<pc::Window> window = open_game_window(
+        options, 0, true, "'cellduel --headless --script FILE' to play scripted keys");
+    if (!window) return nullptr;
+    start_tick = window->tick_count();
+    return std::make_unique<WindowSide>(std::move(window));
+}
+
+} // namespace cellduel::app
