@@ -31,16 +31,26 @@ GameRecord finish(const Game& game, int64_t frames) {
 }
 
 // The match's loop: the title's tap, then the players' bytes at each frame's
-// start; `frames` counts the steps taken in play (the last, which stops, too).
+// start; `frames` counts the steps taken in play (the last, which stops, too),
+// and those after which the last generation gave neither player a cell.
 GameRecord play(run::Runner& runner, const GameConfig& config) {
     auto game = std::make_unique<Game>();
     runner.start(*game, config);
     int64_t frames = 0;
+    std::vector<bool> empty;
     for (;;) {
-        if (in_play(*game)) ++frames;
-        if (!runner.step(*game)) break;
+        const bool playing = in_play(*game);
+        if (playing) ++frames;
+        const bool going = runner.step(*game);
+        if (playing) empty.push_back(game->tally[1] == 0 && game->tally[2] == 0);
+        if (!going) break;
     }
-    return finish(*game, frames);
+    GameRecord r = finish(*game, frames);
+    for (size_t i = 0; i < empty.size(); ++i) {
+        r.empty_frames += empty[i];
+        r.empty_first_half += empty[i] && i < empty.size() / 2;
+    }
+    return r;
 }
 
 } // namespace
@@ -74,6 +84,7 @@ GameRecord replay_match_game(const FrameEvents& bytes, uint32_t start_tick,
 MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
                            const MatchConfig& config) {
     std::vector<int> outcome(static_cast<size_t>(std::max(games, 0)));
+    std::vector<GameRecord> records(outcome.size());
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i; (i = next++) < games;) {
@@ -82,6 +93,9 @@ MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
                                          : play_match_game(a, b, static_cast<uint32_t>(i), config);
             const int mine = r.tally[swapped ? 1 : 0], theirs = r.tally[swapped ? 0 : 1];
             outcome[static_cast<size_t>(i)] = mine > theirs ? 1 : mine < theirs ? -1 : 0;
+            records[static_cast<size_t>(i)].frames = r.frames;
+            records[static_cast<size_t>(i)].empty_frames = r.empty_frames;
+            records[static_cast<size_t>(i)].empty_first_half = r.empty_first_half;
         }
     };
     std::vector<std::thread> pool;
@@ -89,6 +103,11 @@ MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
     for (std::thread& t : pool) t.join();
     MatchTally tally;
     for (int o : outcome) (o > 0 ? tally.wins : o < 0 ? tally.losses : tally.draws)++;
+    for (const GameRecord& r : records) {
+        tally.frames += r.frames;
+        tally.empty_frames += r.empty_frames;
+        tally.empty_first_half += r.empty_first_half;
+    }
     return tally;
 }
 
