@@ -44,6 +44,10 @@ std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir);
 // "cellduel: WHAT: REASON" on stderr; returns `status`.
 int fail(const std::string& what, const std::string& reason, int status);
 
+// Where the window's settings are read from: --config FILE, else the default
+// file; "" without a window.
+std::string settings_path(const Options& options);
+
 // Each plays its game into `play`; false when none could be played (the
 // status says why: the message is out).
 bool play_window(Play& play);

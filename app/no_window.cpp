@@ -12,6 +12,10 @@ void no_window() {
 
 } // namespace
 
+std::string settings_path(const Options&) {
+    return {};
+}
+
 bool play_window(Play& play) {
     no_window();
     play.status = 1;

@@ -10,12 +10,10 @@
 #include "disk.h"
 #include "script.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,23 +88,20 @@ int main(int argc, char** argv) {
         if (!f.found)
             std::fprintf(stderr, "cellduel-tournament: %s: %s\n", f.path.c_str(), f.reason.c_str());
 
-    cellduel::Script script;
-    for (const cellduel::bot::Seat& p : players) {
+    // Each script seat plays its own script.
+    for (cellduel::bot::Seat& p : players) {
         if (p.kind != cellduel::bot::Seat::Kind::script) continue;
-        std::ifstream in(p.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cellduel-tournament: %s: %s\n", p.script.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
+        cellduel::Script script;
         int line = 0;
-        if (!cellduel::parse_script(text.str(), script, line, error)) {
-            std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
+        if (!cellduel::load_script(p.script, script, line, error)) {
+            if (line > 0)
+                std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
+            else
+                std::fprintf(stderr, "cellduel-tournament: %s: %s\n", p.script.c_str(),
+                             error.c_str());
             return 2;
         }
-        config.script = &script.frames;
+        p.script_keys = std::make_shared<cellduel::FrameEvents>(std::move(script.frames));
     }
 
     const auto started = std::chrono::steady_clock::now();

@@ -23,13 +23,7 @@ namespace {
 // the first run). What cannot be used is named on stderr.
 pc::UiOptions window_settings(const Options& options) {
     pc::UiOptions ui;
-    std::string path = options.config;
-    if (path.empty())
-        path = window::default_settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    if (path.empty()) {
-        const std::string dir = pc::sdl_settings_directory();
-        if (!dir.empty()) path = dir + "cellduel.ini";
-    }
+    const std::string path = settings_path(options);
     if (!path.empty()) {
         std::vector<std::string> warnings;
         bool created = false;
@@ -70,6 +64,17 @@ double seconds_since(std::chrono::steady_clock::time_point started) {
 }
 
 } // namespace
+
+std::string settings_path(const Options& options) {
+    std::string path = options.config;
+    if (path.empty())
+        path = window::default_settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    if (path.empty()) {
+        const std::string dir = pc::sdl_settings_directory();
+        if (!dir.empty()) path = dir + "cellduel.ini";
+    }
+    return path;
+}
 
 bool play_window(Play& play) {
     const Options& options = play.options;

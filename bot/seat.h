@@ -2,8 +2,14 @@
 // of the tournament's fixed players.
 #pragma once
 
+#include "frame_event.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cellduel::bot {
 
@@ -22,6 +28,8 @@ struct Seat {
     Kind kind = Kind::human;
     int level = kDefaultLevel;
     std::string script;
+    // A script seat's own events (written with player 1's keys), once read.
+    std::shared_ptr<const FrameEvents> script_keys;
 };
 
 // The value of --p1 / --p2: "cpu" (level 3), "cpu:LEVEL" with LEVEL 1..5, or

@@ -1,5 +1,7 @@
 #include "play.h"
 
+#include "bindings.h"
+
 namespace cellduel::demo {
 
 void DemoSource::diverge(const Game& game, const char* what) {
@@ -8,7 +10,7 @@ void DemoSource::diverge(const Game& game, const char* what) {
     divergence_ = what;
 }
 
-void DemoSource::hand_off(const Game& game, HandOff, Seam& seam) {
+void DemoSource::hand_off(const Game& game, HandOff point, Seam& seam) {
     const Stamp now = stamp_of(game);
     const std::vector<Event>& events = demo_->events;
     // An event whose hand-off has passed: the game went another way there.
@@ -25,6 +27,13 @@ void DemoSource::hand_off(const Game& game, HandOff, Seam& seam) {
         else
             seam.key(event.byte);
     }
+    if (point == HandOff::title_poll && stuck_at_title(game)) diverge(game, "title");
+}
+
+bool DemoSource::stuck_at_title(const Game& game) const {
+    const std::vector<Event>& events = demo_->events;
+    return game.phase == Phase::title && !game.quit && !game.keyboard.key_down[kSpace] &&
+           (position_.event >= events.size() || !events[position_.event].stamp.title);
 }
 
 uint32_t DemoSource::read_clock(const Game& game) {

@@ -39,6 +39,9 @@ class DemoSource final : public Source, public Clock {
     const Demo& demo() const { return *demo_; }
 
   private:
+    // At the title with nothing to come that could end its wait: no space
+    // down, no quit, no event stamped at the title left.
+    bool stuck_at_title(const Game& game) const;
     void diverge(const Game& game, const char* what);
     const Demo* demo_;
     Position position_;

@@ -44,20 +44,37 @@ class Inputs final : public Observer {
 } // namespace
 
 Timeline::Timeline(const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk, uint64_t every)
-    : every_(every ? every : kEvery) {
+    : frames_(demo.frames), every_(every ? every : kEvery), built_source_(demo) {
     GameConfig config = demo::config_of(demo);
     config.disk = std::move(disk);
-    auto game = std::make_unique<Game>();
-    demo::DemoSource source(demo);
-    DemoRunner runner(source);
-    runner.start(*game, config);
-    title_ = {std::make_unique<Game>(*game), source.position()};
-    for (;;) {
-        if (game->phase == Phase::play && game->frame == snapshots_.size() * every_)
-            snapshots_.push_back({std::make_unique<Game>(*game), source.position()});
-        if (!runner.step(*game)) break;
+    built_game_ = std::make_unique<Game>();
+    DemoRunner(built_source_).start(*built_game_, config);
+    title_ = {std::make_unique<Game>(*built_game_), built_source_.position()};
+}
+
+Timeline::~Timeline() = default;
+
+void Timeline::build_to(uint64_t frame) const {
+    Game& game = *built_game_;
+    DemoRunner runner(built_source_);
+    while (!built_) {
+        if (game.phase == Phase::play && game.frame == snapshots_.size() * every_) {
+            if (snapshots_.size() == kMostSnapshots) { // thin them: every other one goes
+                for (size_t k = 0; k < snapshots_.size() / 2; ++k)
+                    snapshots_[k] = std::move(snapshots_[2 * k]);
+                snapshots_.resize(kMostSnapshots / 2);
+                every_ *= 2;
+                continue; // this frame may be due under the new spacing too
+            }
+            snapshots_.push_back({std::make_unique<Game>(game), built_source_.position()});
+        }
+        if (game.phase == Phase::play && game.frame >= std::min(frame, frames_)) {
+            if (game.frame >= frames_) built_ = true;
+            return;
+        }
+        if (pc::stop_signalled()) return;
+        if (!runner.step(game) || built_source_.divergence() == "title") built_ = true;
     }
-    frames_ = game->frame;
 }
 
 void Timeline::start(Game& game, demo::DemoSource& source) const {
@@ -66,16 +83,18 @@ void Timeline::start(Game& game, demo::DemoSource& source) const {
 }
 
 void Timeline::seek(uint64_t frame, Game& game, demo::DemoSource& source) const {
-    DemoRunner runner(source);
-    if (snapshots_.empty()) { // the game never left its title
+    frame = std::min(frame, frames_);
+    build_to(frame);
+    if (snapshots_.empty()) { // the game never left its title (or no signal let it)
         start(game, source);
-        runner.play(game);
         return;
     }
     const size_t k = std::min<size_t>(frame / every_, snapshots_.size() - 1);
     game = *snapshots_[k].game;
     source.seek(snapshots_[k].position);
-    while (game.frame < frame && game.phase == Phase::play) runner.step(game);
+    DemoRunner runner(source);
+    while (game.frame < frame && game.phase == Phase::play && !pc::stop_signalled())
+        runner.step(game);
 }
 
 Verdict verify_demo(const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk, Game& game,
@@ -89,6 +108,11 @@ Verdict verify_demo(const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk
     Verdict verdict;
     runner.start(game, config);
     for (;;) {
+        if (pc::stop_signalled()) {
+            verdict.stopped = true;
+            verdict.frames = game.frame;
+            return verdict;
+        }
         const uint64_t frame = game.frame;
         const bool going = runner.step(game);
         if (!source.divergence().empty()) {
