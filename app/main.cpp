@@ -216,6 +216,10 @@ int play(int argc, char** argv) {
             std::printf("cellduel %s\n", CELLDUEL_VERSION);
         return cellduel::finish_stdout() ? 0 : 1;
     }
+    if (!options.chart_demo.empty())
+        return cellduel::run::write_demo_chart(options.chart_demo, options.chart_out,
+                                               options.colour_blind,
+                                               read_pictures(options.data_dir));
     cellduel::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;

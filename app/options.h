@@ -21,7 +21,9 @@ struct Options {
     std::string data_dir; // --data-dir DIR
     std::string record;   // --record FILE: the demo of this game
     std::string play;     // --play FILE: a demo to play back (or, headless, to verify)
-    int fps = 35;         // --fps N: 0 uncapped (window only), 1..1000
+    // --chart DEMO OUT.png: a chart of each player's cells over the demo's game.
+    std::string chart_demo, chart_out;
+    int fps = 35; // --fps N: 0 uncapped (window only), 1..1000
     bool fps_given = false;
     int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;

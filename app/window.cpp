@@ -7,12 +7,15 @@
 #include "modes.h"
 #include "net_window.h"
 #include "record.h"
+#include "result.h"
+#include "runner.h"
 #include "sdl_ui.h"
 #include "settings.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -59,6 +62,36 @@ std::unique_ptr<pc::Window> open_game_window(const Options& options, int fps, bo
     return window;
 }
 
+// Who plays player 2, as the result screen names it.
+std::string opponent_name(const bot::Seat& seat) {
+    if (seat.kind == bot::Seat::Kind::cpu) return "computer, level " + std::to_string(seat.level);
+    return "a person";
+}
+
+// The next choice for player 2: a person, then the computer at each level.
+void next_opponent(bot::Seat& seat) {
+    if (seat.kind != bot::Seat::Kind::cpu) {
+        seat.kind = bot::Seat::Kind::cpu;
+        seat.level = bot::kMinLevel;
+    } else if (seat.level < bot::kMaxLevel) {
+        ++seat.level;
+    } else {
+        seat = bot::Seat{};
+    }
+}
+
+// The result screen's view of a game that has ended: its last arena and counts.
+void fill_result(const Game& game, const bot::Seat& opponent, window::ResultView& view) {
+    view.arena.resize(140 * 140);
+    for (int y = 0; y < 140; ++y)
+        std::memcpy(&view.arena[static_cast<size_t>(y) * 140],
+                    game.frame_buffer + (30 + y) * 320 + 90, 140);
+    std::memcpy(view.dac, game.pc.dac, sizeof view.dac);
+    view.tally[0] = game.tally[1];
+    view.tally[1] = game.tally[2];
+    view.opponent = opponent_name(opponent);
+}
+
 double seconds_since(std::chrono::steady_clock::time_point started) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
@@ -92,10 +125,15 @@ bool play_window(Play& play) {
     play.outputs.begin();
     Game& game = *play.game;
     const auto started = std::chrono::steady_clock::now();
+    // Who plays: the result screen may change player 2 for the next game.
+    bot::Seat sides[2] = {options.side[0], options.side[1]};
     for (;;) {
         // Every window game is kept as a demo.
         demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
-        run::run_window_game(*window, game, config, options.side, {&recorder, &play.trace},
+        window::ResultView result;
+        result.chart.fps = options.fps > 0 ? options.fps : 35;
+        run::OnFrame cells([&](const Game& g) { result.chart.add(g.tally[1], g.tally[2]); });
+        run::run_window_game(*window, game, config, sides, {&recorder, &play.trace, &cells},
                              play.console);
         recorder.finish(game);
         run::keep_window_demo(options.record, game, recorder, play.status);
@@ -106,7 +144,12 @@ bool play_window(Play& play) {
         std::fputs(play.console.c_str(), stdout);
         play.console.clear();
         std::fflush(stdout);
-        if (!window->result_screen(game.pc)) break;
+        fill_result(game, sides[1], result);
+        const bool again = window->result_screen(game.pc, result, [&] {
+            next_opponent(sides[1]);
+            return opponent_name(sides[1]);
+        });
+        if (!again) break;
         if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
     }
     window->close(game.pc);

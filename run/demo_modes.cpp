@@ -5,6 +5,10 @@
 #include "machine.h"
 #include "play.h"
 #include "record.h"
+#include "result.h"
+#include "runner.h"
+
+#include "display.h"
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +36,31 @@ bool load_demo(const std::string& path, demo::Demo& demo) {
         return false;
     }
     return true;
+}
+
+int write_demo_chart(const std::string& path, const std::string& out, bool colour_blind,
+                     std::shared_ptr<const pc::Disk> disk) {
+    demo::Demo demo;
+    if (!load_demo(path, demo)) return 2;
+    report_other_pictures(path, demo, *disk);
+    window::CellChart chart;
+    chart.fps = demo.fps;
+    auto game = std::make_unique<Game>();
+    OnFrame cells([&](const Game& g) { chart.add(g.tally[1], g.tally[2]); });
+    const Verdict verdict = verify_demo(demo, disk, *game, {&cells});
+    if (!verdict.identical)
+        std::fprintf(
+            stderr,
+            "cellduel: %s: the demo plays otherwise from frame %llu (%s): the chart ends there\n",
+            path.c_str(), static_cast<unsigned long long>(verdict.frame), verdict.field.c_str());
+    const uint32_t colours[2] = {window::player_colour(0, colour_blind),
+                                 window::player_colour(1, colour_blind)};
+    std::string error;
+    if (!window::write_rgb_png(out, window::render_chart(chart, 640, 360, colours), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", out.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 void report_other_pictures(const std::string& path, const demo::Demo& demo, const pc::Disk& disk) {

@@ -46,6 +46,13 @@ Run check_demo(const std::string& path, const std::string& record, const demo::D
 void keep_window_demo(const std::string& record, const Game& game, const demo::Recorder& recorder,
                       int& status);
 
+// --chart DEMO OUT.png: plays the demo headless and writes the chart of each
+// player's cells over its game (`colour_blind`: in those colours). The exit
+// status: 0, 1 when the picture cannot be written, 2 for a demo that cannot
+// be read (named on stderr).
+int write_demo_chart(const std::string& path, const std::string& out, bool colour_blind,
+                     std::shared_ptr<const pc::Disk> disk);
+
 // --play PATH in `window` (opened at the demo's pace, with a status line):
 // the playback keys, and a take-over into a new demo kept as a window
 // game's (and in `record`). `trace` sees the frames played in order.
