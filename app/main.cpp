@@ -13,6 +13,7 @@
 #include "net_verify.h"
 #include "options.h"
 #include "outputs.h"
+#include "picture_files.h"
 #include "record.h"
 #include "runner.h"
 #include "script.h"
@@ -35,11 +36,17 @@
 namespace cellduel::app {
 
 std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
-    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    auto disk = pc::read_disk(cellduel::picture_files(), data_dir);
     for (const pc::DiskFile& file : disk->files)
         if (!file.found)
             std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
     return disk;
+}
+
+// The sides the computer plays, for the demo.
+void note_players(demo::Recorder& recorder, const bot::Seat sides[2]) {
+    for (int side = 0; side < 2; ++side)
+        recorder.set_player(side, sides[side].kind == bot::Seat::Kind::cpu ? sides[side].level : 0);
 }
 
 int fail(const std::string& what, const std::string& reason, int status) {
@@ -102,7 +109,7 @@ std::vector<cellduel::NamedInput> inputs_of(const cellduel::Options& options) {
     const std::string settings = cellduel::app::settings_path(options);
     if (!options.headless && options.net_verify.empty() && !settings.empty())
         inputs.push_back({options.config.empty() ? "the settings file" : "--config", settings});
-    for (const char* name : {"vasktitl.pcx", "vask2.pcx"})
+    for (const std::string& name : cellduel::picture_files())
         inputs.push_back(
             {std::string("the picture ") + name, pc::find_data_file(options.data_dir, name)});
     return inputs;
@@ -180,6 +187,7 @@ bool play_headless(Play& play) {
     cellduel::run::TitleTap tap(cellduel::run::TitleTap::Kind::hold);
     cellduel::run::ScriptSource keyboard(play.script);
     cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+    cellduel::app::note_players(recorder, options.side);
     const bool recording = !options.record.empty();
     cellduel::run::Runner runner;
     if (computer.both()) runner.add(tap); // a demo leaves the title by itself

@@ -10,8 +10,10 @@
 #include "net_play.h"
 #include "options.h"
 #include "outputs.h"
+#include "record.h"
 #include "script.h"
 #include "seam.h"
+#include "seat.h"
 
 #include <memory>
 #include <string>
@@ -41,6 +43,8 @@ struct Play {
 // The pictures the game opens, read once before it starts; what cannot be
 // read is reported on stderr, once, and the game prints "Pcx not found!" for it.
 std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir);
+// Notes in the demo the sides the computer plays.
+void note_players(demo::Recorder& recorder, const bot::Seat sides[2]);
 // "cellduel: WHAT: REASON" on stderr; returns `status`.
 int fail(const std::string& what, const std::string& reason, int status);
 

@@ -82,11 +82,7 @@ void next_opponent(bot::Seat& seat) {
 
 // The result screen's view of a game that has ended: its last arena and counts.
 void fill_result(const Game& game, const bot::Seat& opponent, window::ResultView& view) {
-    view.arena.resize(140 * 140);
-    for (int y = 0; y < 140; ++y)
-        std::memcpy(&view.arena[static_cast<size_t>(y) * 140],
-                    game.frame_buffer + (30 + y) * 320 + 90, 140);
-    std::memcpy(view.dac, game.pc.dac, sizeof view.dac);
+    window::set_final_arena(view, game.frame_buffer, game.pc.dac);
     view.tally[0] = game.tally[1];
     view.tally[1] = game.tally[2];
     view.opponent = opponent_name(opponent);
@@ -130,6 +126,7 @@ bool play_window(Play& play) {
     for (;;) {
         // Every window game is kept as a demo.
         demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+        note_players(recorder, sides);
         window::ResultView result;
         result.chart.fps = options.fps > 0 ? options.fps : 35;
         run::OnFrame cells([&](const Game& g) { result.chart.add(g.tally[1], g.tally[2]); });
@@ -170,7 +167,12 @@ bool watch_demo(Play& play) {
     const auto disk = read_pictures(options.data_dir);
     pc::catch_stop_signals();
     play.outputs.begin();
-    const run::Run run = run::play_demo_window(options.play, options.record, play.demo, disk,
+    run::SidesGiven given;
+    for (int side = 0; side < 2; ++side) {
+        given.side[side] = options.side[side];
+        given.given[side] = options.side_given[side];
+    }
+    const run::Run run = run::play_demo_window(options.play, options.record, given, play.demo, disk,
                                                *window, *play.game, &play.trace);
     play.seconds = run.seconds;
     play.status = run.status;

@@ -2,6 +2,7 @@
 // checks (what --timedemo measures), and seeking to frames of it.
 #include "demo.h"
 #include "demo_runs.h"
+#include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "runner.h"
@@ -40,7 +41,7 @@ struct SixtySeconds {
                              return a.frame < b.frame;
                          });
         config.time_limit = 60;
-        config.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
+        config.disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_BENCH_DATA_DIR);
         demo::Recorder recorder(config, *config.disk, "bench");
         run::ScriptSource keyboard(script);
         run::Runner runner;

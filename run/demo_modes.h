@@ -5,6 +5,7 @@
 #include "demo.h"
 #include "game.h"
 #include "seam.h"
+#include "seat.h"
 
 #include <memory>
 #include <string>
@@ -56,9 +57,15 @@ int write_demo_chart(const std::string& path, const std::string& out, bool colou
 // --play PATH in `window` (opened at the demo's pace, with a status line):
 // the playback keys, and a take-over into a new demo kept as a window
 // game's (and in `record`). `trace` sees the frames played in order.
-Run play_demo_window(const std::string& path, const std::string& record, const demo::Demo& demo,
-                     std::shared_ptr<const pc::Disk> disk, pc::Window& window, Game& game,
-                     Observer* trace);
+// Who plays a side after a take-over when the command line says so (--p1,
+// --p2); else the computer where it played the side in the demo, else a person.
+struct SidesGiven {
+    bot::Seat side[2];
+    bool given[2] = {false, false};
+};
+Run play_demo_window(const std::string& path, const std::string& record, const SidesGiven& given,
+                     const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
+                     pc::Window& window, Game& game, Observer* trace);
 
 } // namespace run
 } // namespace cellduel
