@@ -27,7 +27,10 @@ void DemoSource::hand_off(const Game& game, HandOff point, Seam& seam) {
         else
             seam.key(event.byte);
     }
-    if (point == HandOff::title_poll && stuck_at_title(game)) diverge(game, "title");
+    if (point == HandOff::title_poll && stuck_at_title(game)) {
+        stuck_ = true;
+        diverge(game, "title");
+    }
 }
 
 bool DemoSource::stuck_at_title(const Game& game) const {

@@ -73,7 +73,7 @@ void Timeline::build_to(uint64_t frame) const {
             return;
         }
         if (pc::stop_signalled()) return;
-        if (!runner.step(game) || built_source_.divergence() == "title") built_ = true;
+        if (!runner.step(game) || built_source_.stuck_at_title()) built_ = true;
     }
 }
 

@@ -49,10 +49,10 @@ class NetGame::Live final : public Observer {
     NetGame& net;
 };
 
-NetGame::NetGame(const Game& start, Observer* v)
+NetGame::NetGame(const Game& start, Observer* v, int count)
     : now(std::make_unique<Game>(start)), view(v), source(std::make_unique<Inputs>(*this)),
       live_view(std::make_unique<Live>(*this)) {
-    for (int i = 0; i < net::Rollback::kSlots; ++i) slots.push_back(std::make_unique<Game>(start));
+    for (int i = 0; i < count; ++i) slots.push_back(std::make_unique<Game>(start));
     runner.add(*source).add(*live_view);
 }
 

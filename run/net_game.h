@@ -27,8 +27,10 @@ class NetGame : public net::RollbackGame {
   public:
     // `start` is the game as it leaves the title; `view` (may be null) sees
     // every hand-off of a frame simulated live (a window, or a headless
-    // pacer), never those of a silent re-simulation.
-    NetGame(const Game& start, Observer* view);
+    // pacer), never those of a silent re-simulation. A rollback needs
+    // net::Rollback::kSlots slots; a replay that only saves and hashes each
+    // frame (the net log's check) needs one.
+    NetGame(const Game& start, Observer* view, int slots = net::Rollback::kSlots);
     ~NetGame() override;
 
     void save(int slot) override;

@@ -1,7 +1,6 @@
 #include "net_play.h"
 
 #include "bindings.h"
-#include "enet_transport.h"
 #include "files.h"
 #include "keyboard.h"
 #include "picture_files.h"
@@ -9,6 +8,7 @@
 #include "session.h"
 #include "sources.h"
 #include "test_report.h"
+#include "udp_transport.h"
 
 #include <cerrno>
 #include <chrono>
@@ -207,8 +207,8 @@ int play_network_game(const NetPlayConfig& config, LocalSide& local, NetGameReco
     const NetPlayConfig& options = config;
     std::string error;
     std::unique_ptr<net::Transport> transport =
-        options.host ? net::enet_listen(options.port, error)
-                     : net::enet_connect(options.join_host, options.port, error);
+        options.host ? net::udp_listen(options.port, error)
+                     : net::udp_connect(options.join_host, options.port, error);
     if (!transport) {
         std::fprintf(stderr, "cellduel: %s\n", error.c_str());
         return 1;
