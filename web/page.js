@@ -13,6 +13,15 @@ function setPhase(phase) {
   document.body.dataset.phase = phase;
 }
 
+// What leaving the page would lose: a game under way, or the demo of the game
+// just played before it is downloaded. The browser then asks first.
+const unsaved = {playing: false, demo: false};
+window.addEventListener("beforeunload", (event) => {
+  if (testMode || !(unsaved.playing || unsaved.demo)) return;
+  event.preventDefault();
+  event.returnValue = "";
+});
+
 function showMessage(text) {
   $("message").textContent = text;
   $("message").hidden = !text;
@@ -35,7 +44,12 @@ function timeLimit() {
   return Number.isFinite(limit) ? limit : 60;
 }
 
+// True while a demo (or a script) is being watched rather than a game played.
+let watching = false;
+
 function newGame() {
+  watching = false;
+  showMessage(""); // what was said of the last game
   $("result").hidden = true;
   Module._cellduel_new_game(timeLimit(), parseInt($("opponent").value, 10) || 0);
   document.activeElement && document.activeElement.blur();
@@ -86,7 +100,10 @@ var Module = {
   printErr: (text) => console.warn(text),
   // What the game tells the page.
   onGameEvent(what, text) {
+    if (what !== "error") unsaved.playing = what === "play" && !watching;
+    if (what === "title") unsaved.demo = false;
     if (what === "result") {
+      unsaved.demo = !watching && !!Module._cellduel_has_demo();
       $("result-text").textContent = text;
       $("result").hidden = false;
       $("download").hidden = !Module._cellduel_has_demo();
@@ -120,6 +137,7 @@ window.cellduelTest = {
   },
   watch(script, limit) {
     $("result").hidden = true;
+    watching = true;
     withString(script, (text) => Module._cellduel_watch_script(text, limit));
   },
   state() {
@@ -165,12 +183,16 @@ window.addEventListener("DOMContentLoaded", () => {
   // A new opponent takes its seat in a new game.
   $("opponent").addEventListener("change", newGame);
   $("again").addEventListener("click", newGame);
-  $("download").addEventListener("click", () => Module._cellduel_download_demo());
+  $("download").addEventListener("click", () => {
+    Module._cellduel_download_demo();
+    unsaved.demo = false;
+  });
   $("demo-file").addEventListener("change", async (event) => {
     const file = event.target.files[0];
     if (!file) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
     $("result").hidden = true;
+    watching = true;
     withBytes(bytes, (pointer, size) => Module._cellduel_watch_demo(pointer, size));
     event.target.value = "";
     event.target.blur();

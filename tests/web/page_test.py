@@ -74,13 +74,19 @@ def find_browser():
     return None
 
 
-def start_browser(profile):
+def start_browser(profile, headless=True, prompts=None, flags=()):
+    """Chromium under ChromeDriver: headless, or with a window on $DISPLAY;
+    `prompts` "ignore" leaves the page's prompts to the test."""
     options = webdriver.ChromeOptions()
     options.binary_location = find_browser()
-    for flag in ("--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+    if headless:
+        options.add_argument("--headless=new")
+    for flag in ("--disable-gpu", "--disable-quic", "--no-first-run",
                  "--disable-background-networking", "--disable-component-update",
-                 "--disable-sync", "--window-size=1000,760", "--user-data-dir=" + profile):
+                 "--disable-sync", "--window-size=1000,760", "--user-data-dir=" + profile) + tuple(flags):
         options.add_argument(flag)
+    if prompts:
+        options.set_capability("unhandledPromptBehavior", prompts)
     if hasattr(os, "geteuid") and os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
@@ -108,6 +114,16 @@ def player(driver, number):
 
 def stocks(driver, number):
     return [int(v) for v in state(driver)["p%d" % number].split(",")[3:7]]
+
+
+def asks_before_leaving(driver):
+    """Whether leaving the page now would bring the browser's leave-site prompt:
+    the page's beforeunload handler cancels the event. (A driver accepts real
+    prompts by itself, so the event is dispatched here.)"""
+    return driver.execute_script("""
+        const event = new Event('beforeunload', {cancelable: true});
+        window.dispatchEvent(event);
+        return event.defaultPrevented;""")
 
 
 def hold(driver, key, seconds):
@@ -171,8 +187,10 @@ def test_play(driver, base):
     driver.execute_script("""
         window.prevented = {};
         window.addEventListener('keydown', (e) => { window.prevented[e.code] = e.defaultPrevented; });""")
+    check(not asks_before_leaving(driver), "leaving the title asks nothing")
     press(driver, Keys.SPACE)
     check(wait_for(driver, lambda d: phase(d) == "play"), "Space, sent as a real key, starts the game")
+    check(asks_before_leaving(driver), "leaving during a game asks first")
     x1, y1, _ = player(driver, 1)
     x2, y2, _ = player(driver, 2)
     # Each towards the middle, so that no edge of the arena stops it.
@@ -195,11 +213,11 @@ def test_play(driver, base):
     stepped = wait_for(driver, lambda d: player(d, 2)[2] != tool_before, 2)
     ActionChains(driver).key_up("s").perform()
     check(stepped, "S steps player 2's tool")
-    press(driver, "q")
+    press(driver, "e")
     prevented = driver.execute_script("return window.prevented")
     check(prevented.get("ArrowRight" if right1 else "ArrowLeft") is True and prevented.get("Space") is True,
           "the browser's default is suppressed for the game's keys")
-    check(prevented.get("KeyQ") is False, "and left alone for other keys")
+    check(prevented.get("KeyE") is False, "and left alone for other keys")
 
     # A key held while the page loses focus is released: the cursor, sent
     # towards the middle, comes to rest before any edge could stop it.
@@ -226,7 +244,9 @@ def test_play(driver, base):
     played = driver.execute_script("return cellduelTest.trace()")
     demo = driver.execute_script("return cellduelTest.demo()")
     check(driver.find_element("id", "download").is_displayed(), "the result offers the demo")
+    check(asks_before_leaving(driver), "leaving before the demo is downloaded asks first")
     driver.find_element("id", "download").click()
+    check(not asks_before_leaving(driver), "and once it is downloaded, nothing")
     return played, demo
 
 
@@ -244,6 +264,7 @@ def test_demo(driver, native, data, work, played, demo):
     check(wait_for(driver, lambda d: phase(d) == "result", 20), "and ends with its result")
     watched = driver.execute_script("return cellduelTest.trace()")
     check(watched == played, "the demo watched in the page is the game played (%d frames)" % len(watched))
+    check(not asks_before_leaving(driver), "leaving a watched demo asks nothing")
 
 
 def test_computer(driver, base, native, data, work):
