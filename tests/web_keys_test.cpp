@@ -63,9 +63,8 @@ TEST(WebKeysTest, ThePagesBindingsTakeNoModifier) {
         std::vector<int> down;
     };
     const Case cases[] = {
-        {"KeyQ", {0x1D}}, {"ControlLeft", {}},    {"ControlRight", {}},
-        {"KeyW", {0x11}}, {"ArrowUp", {0xE0, 0x48}}, {"Slash", {0x4C}},
-        {"AltLeft", {0x38}}, {"F11", {}},
+        {"KeyQ", {0x1D}},          {"ControlLeft", {}}, {"ControlRight", {}}, {"KeyW", {0x11}},
+        {"ArrowUp", {0xE0, 0x48}}, {"Slash", {0x4C}},   {"AltLeft", {0x38}},  {"F11", {}},
     };
     for (const Case& c : cases) {
         uint8_t bytes[2];
