@@ -27,16 +27,33 @@ function showMessage(text) {
   $("message").hidden = !text;
 }
 
-// The largest whole multiple of 320 x 200 device pixels that fits the stage.
+// The largest whole multiple of 320 x 200 device pixels that fits the stage,
+// centred, with its corner on a whole device pixel: so that every pixel of the
+// picture is the same whole number of device pixels, at any device pixel ratio
+// (1.25 and 1.5 too, where a centred box would land between device pixels).
 function fitPicture() {
   const ratio = window.devicePixelRatio || 1;
-  const stage = $("stage");
-  const scale = Math.max(1, Math.floor(Math.min(stage.clientWidth * ratio / 320,
-                                                stage.clientHeight * ratio / 200)));
+  const box = $("stage").getBoundingClientRect();
+  const scale = Math.max(1, Math.floor(Math.min(box.width * ratio / 320, box.height * ratio / 200)));
+  const width = 320 * scale, height = 200 * scale; // device pixels
+  const left = Math.round(box.left * ratio + (box.width * ratio - width) / 2);
+  const top = Math.round(box.top * ratio + (box.height * ratio - height) / 2);
   const canvas = $("screen");
-  canvas.style.width = (320 * scale / ratio) + "px";
-  canvas.style.height = (200 * scale / ratio) + "px";
+  canvas.style.left = (left / ratio - box.left) + "px";
+  canvas.style.top = (top / ratio - box.top) + "px";
+  canvas.style.width = (width / ratio) + "px";
+  canvas.style.height = (height / ratio) + "px";
   document.body.dataset.scale = String(scale);
+}
+
+// Fits the picture again when the device pixel ratio changes (another
+// screen, the browser's zoom), as well as when the stage changes size.
+function watchRatio() {
+  const query = matchMedia("(resolution: " + (window.devicePixelRatio || 1) + "dppx)");
+  query.addEventListener("change", () => {
+    fitPicture();
+    watchRatio();
+  }, {once: true});
 }
 
 function timeLimit() {
@@ -98,6 +115,10 @@ async function loadPictures() {
 var Module = {
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
+  // The module could not start (it failed to download, compile or run).
+  onAbort(reason) {
+    cannotPlay("The game stopped: " + reason + ". Reload the page to try again.");
+  },
   // What the game tells the page.
   onGameEvent(what, text) {
     if (what !== "error") unsaved.playing = what === "play" && !watching;
@@ -167,8 +188,48 @@ document.addEventListener("fullscreenchange", () => {
   $("fullscreen").textContent = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";
   fitPicture();
 });
+// The smallest module that uses a SIMD instruction: a function returning
+// i8x16.splat(0). A browser validates it only if it has WebAssembly SIMD.
+const simdProbe = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // "\0asm", version 1
+  0x01, 0x05, 0x01, 0x60, 0x00, 0x01, 0x7b,       // one type: () -> v128
+  0x03, 0x02, 0x01, 0x00,                         // one function of it
+  0x0a, 0x08, 0x01, 0x06, 0x00, 0x41, 0x00, 0xfd, 0x0f, 0x0b, // i32.const 0, i8x16.splat, end
+]);
+
+// A browser that cannot play: what it lacks, in place of "Loading…".
+function cannotPlay(text) {
+  setPhase("unsupported");
+  showMessage(text);
+}
+
+// Loads the module with SIMD where the browser has it, the one without
+// otherwise: the same game, frame for frame (?portable asks for the one without).
+function loadModule() {
+  if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+    cannotPlay("cellduel cannot run in this browser: it needs WebAssembly, which this browser " +
+               "lacks or has switched off. Any browser of recent years has it.");
+    return;
+  }
+  let simd = false;
+  try {
+    simd = WebAssembly.validate(simdProbe) && !params.has("portable");
+  } catch (error) {
+    simd = false;
+  }
+  document.body.dataset.build = simd ? "simd" : "portable";
+  const script = document.createElement("script");
+  script.src = simd ? "cellduel.js" : "cellduel-portable.js";
+  script.onerror = () => cannotPlay("The game could not be loaded (" + script.src +
+                                    "). Reload the page to try again.");
+  document.body.appendChild(script);
+}
+
 window.addEventListener("DOMContentLoaded", () => {
+  loadModule();
   fitPicture();
+  watchRatio();
+  if (window.ResizeObserver) new ResizeObserver(fitPicture).observe($("stage"));
   $("fullscreen").addEventListener("click", async () => {
     if (document.fullscreenElement) {
       await document.exitFullscreen();

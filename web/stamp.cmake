@@ -1,4 +1,9 @@
-# Writes OUT from IN with @CELLDUEL_SITE_STAMP@ replaced by a hash of STAMP_OF.
-file(SHA256 ${STAMP_OF} hash)
+# Writes OUT from IN with @CELLDUEL_SITE_STAMP@ replaced by a hash of the files in STAMP_OF.
+set(hashes "")
+foreach(file ${STAMP_OF})
+  file(SHA256 ${file} hash)
+  string(APPEND hashes ${hash})
+endforeach()
+string(SHA256 hash "${hashes}")
 string(SUBSTRING ${hash} 0 16 CELLDUEL_SITE_STAMP)
 configure_file(${IN} ${OUT} @ONLY)

@@ -4,6 +4,7 @@
 
 const CACHE = "cellduel-@CELLDUEL_SITE_STAMP@";
 const FILES = ["./", "index.html", "style.css", "page.js", "cellduel.js", "cellduel.wasm",
+               "cellduel-portable.js", "cellduel-portable.wasm",
                "vasktitl.pcx", "vask2.pcx", "cellduel.png"];
 
 self.addEventListener("install", (event) => {

@@ -15,7 +15,9 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
     and plays in the page when loaded through its file chooser;
   - the computer plays player 2 when chosen, and that game's demo checks natively;
   - every scripted game played in the page's test mode gives the native trace,
-    line for line;
+    line for line, with the module with SIMD and, as a browser without SIMD
+    loads it, the one without;
+  - a browser without WebAssembly is told so;
   - the page plays again with its server gone (the offline copy).
 Exit status 0 when all pass, 1 when one fails, 77 when Chromium, its driver
 or Selenium is missing.
@@ -291,9 +293,26 @@ def test_computer(driver, base, native, data, work):
     Select(driver.find_element("id", "opponent")).select_by_value("0")
 
 
-def test_exact(driver, base, native, data, games, work):
+def on_every_page(driver, source):
+    """Runs `source` before any script of each page loaded from now on; returns
+    what undoes it."""
+    added = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+    return lambda: driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                          {"identifier": added["identifier"]})
+
+
+def test_exact(driver, base, native, data, games, work, simd=True):
+    """Every scripted game in the page's test mode, against the native trace;
+    with `simd` False as a browser without WebAssembly SIMD plays it."""
+    undo = None if simd else on_every_page(driver, "WebAssembly.validate = () => false;")
     driver.get(base + "index.html?test")
-    if not check(wait_for(driver, lambda d: phase(d) == "ready"), "the test mode is ready"):
+    ready = wait_for(driver, lambda d: phase(d) == "ready")
+    if undo:
+        undo()
+    build = driver.execute_script("return document.body.dataset.build")
+    if not check(ready and build == ("simd" if simd else "portable"),
+                 "the test mode is ready, with the module %s SIMD (%s)"
+                 % ("with" if simd else "without", build)):
         return
     for name in sorted(os.listdir(games)):
         if not name.endswith(".script"):
@@ -310,10 +329,99 @@ def test_exact(driver, base, native, data, games, work):
         detail = "" if first is None else ": first difference at line %d\n  native: %s\n  page:   %s" % (
             first + 1, expected[first] if first < len(expected) else "(none)",
             lines[first] if first < len(lines) else "(none)")
-        check(first is None and expected, "%s: the page's trace is the native one (%d lines)%s"
-              % (name, len(expected), detail))
+        check(first is None and expected, "%s: the page's trace%s is the native one (%d lines)%s"
+              % (name, "" if simd else " without SIMD", len(expected), detail))
     errors = console_errors(driver)
     check(not errors, "no console errors in the test mode" + (": %s" % errors if errors else ""))
+
+
+def test_unsupported(driver, base):
+    """A browser without WebAssembly is told so, in place of "Loading…"."""
+    undo = on_every_page(driver, "delete window.WebAssembly;")
+    driver.get(base + "index.html")
+    told = wait_for(driver, lambda d: phase(d) == "unsupported", 10)
+    undo()
+    text = driver.find_element("id", "message").text
+    check(told and "WebAssembly" in text and driver.find_element("id", "message").is_displayed(),
+          "a browser without WebAssembly is told what it lacks: %r" % text)
+
+
+def test_ratio(base, work, ratio, size):
+    """At a device pixel ratio of `ratio`, each of the picture's pixels is the
+    same whole number of device pixels, every row and every column: a
+    pattern in which every pixel differs from its neighbours, put on the
+    canvas, is measured in a screenshot of the page."""
+    driver = start_browser(os.path.join(work, "profile-%s" % ratio),
+                           flags=("--force-device-scale-factor=%s" % ratio, "--window-size=%d,%d" % size))
+    try:
+        driver.get(base + "index.html?test")
+        wait_for(driver, lambda d: phase(d) == "ready")
+        driver.execute_script("""
+            const context = document.getElementById('screen').getContext('2d');
+            const image = context.createImageData(320, 200);
+            for (let y = 0; y < 200; y++)
+              for (let x = 0; x < 320; x++) {
+                const i = 4 * (320 * y + x);
+                image.data.set([x % 2 ? 255 : 64, y % 2 ? 255 : 64, 128 + 100 * ((x + y) % 2), 255], i);
+              }
+            context.putImageData(image, 0, 0);""")
+        shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]
+        # The screenshot is read back in the page: the runs of one colour along
+        # every device row and column that crosses the picture.
+        found = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const image = new Image();
+            image.onload = () => {
+              const canvas = document.createElement('canvas');
+              canvas.width = image.width;
+              canvas.height = image.height;
+              const context = canvas.getContext('2d');
+              context.drawImage(image, 0, 0);
+              const data = context.getImageData(0, 0, image.width, image.height).data;
+              const at = (x, y) => { const i = 4 * (y * image.width + x); return data[i] << 16 | data[i + 1] << 8 | data[i + 2]; };
+              // Runs of a colour from `from` to `to`, black (the page round the picture) left out.
+              const runs = (from, to, pixel) => {
+                const lengths = [];
+                let last = -1, length = 0;
+                for (let i = from; i < to; i++) {
+                  const colour = pixel(i);
+                  if (colour !== last && length && last !== 0) lengths.push(length);
+                  if (colour !== last) length = 0;
+                  length++;
+                  last = colour;
+                }
+                if (length && last !== 0) lengths.push(length);
+                return lengths;
+              };
+              const sizes = new Set(), counts = new Set();
+              const rect = document.getElementById('screen').getBoundingClientRect();
+              const ratio = devicePixelRatio;
+              const top = Math.ceil(rect.top * ratio), bottom = Math.floor(rect.bottom * ratio);
+              const left = Math.ceil(rect.left * ratio), right = Math.floor(rect.right * ratio);
+              // From a few device pixels outside the picture (on the stage's black).
+              const x0 = Math.max(0, left - 4), x1 = Math.min(image.width, right + 4);
+              const y0 = Math.max(0, top - 4), y1 = Math.min(image.height, bottom + 4);
+              for (let y = top + 1; y < bottom - 1; y++) {
+                const r = runs(x0, x1, (x) => at(x, y));
+                counts.add('row ' + r.length);
+                r.forEach((n) => sizes.add(n));
+              }
+              for (let x = left + 1; x < right - 1; x++) {
+                const r = runs(y0, y1, (y) => at(x, y));
+                counts.add('column ' + r.length);
+                r.forEach((n) => sizes.add(n));
+              }
+              done({sizes: [...sizes].sort(), counts: [...counts].sort(), width: image.width,
+                    scale: document.body.dataset.scale, ratio: ratio});
+            };
+            image.src = 'data:image/png;base64,' + arguments[0];""", shot)
+        scale = int(found["scale"])
+        check(found["ratio"] == ratio and found["sizes"] == [scale]
+              and found["counts"] == ["column 200", "row 320"],
+              "at a device pixel ratio of %s every pixel of the picture is %d x %d device pixels"
+              " (runs of %s; %s)" % (ratio, scale, scale, found["sizes"], ", ".join(found["counts"])))
+    finally:
+        driver.quit()
 
 
 def test_offline(driver, base, server):
@@ -366,6 +474,9 @@ def main():
         check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
         test_computer(driver, base, native, data, work)
         test_exact(driver, base, native, data, games, work)
+        test_exact(driver, base, native, data, games, work, simd=False)
+        test_unsupported(driver, base)
+        test_ratio(base, work, 1.25, (1001, 761))
         test_offline(driver, base, server)
     finally:
         driver.quit()

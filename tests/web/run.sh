@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The browser build's tests, for CTest:
 #   run.sh build SOURCE_DIR WEB_BUILD_DIR DATA_DIR   builds the page (emcmake) into WEB_BUILD_DIR
-#   run.sh kernel WEB_BUILD_DIR                       the generation's differential test under node
+#   run.sh kernel WEB_BUILD_DIR                       the generation's differential test under node,
+#                                                     with SIMD and without
 #   run.sh page WEB_BUILD_DIR CELLDUEL DATA_DIR GAMES_DIR   the page in headless Chromium
 #   run.sh keys WEB_BUILD_DIR                         the page's keys typed on an X keyboard
 # Exit status 77 (skipped) only when a tool is missing; ./test.sh installs them all.
@@ -27,7 +28,8 @@ kernel)
   out=$2
   command -v node >/dev/null || skip "node is not installed"
   [[ -f "$out/web/cellduel_wasm_tests.js" ]] || skip "no WebAssembly build (run the web_build test)"
-  node "$out/web/cellduel_wasm_tests.js"
+  # With SIMD (both sets of passes), then the build without (the portable passes).
+  node "$out/web/cellduel_wasm_tests.js" && node "$out/portable/web/cellduel_wasm_tests.js"
   ;;
 page)
   out=$2 bin=$3 data=$4 games=$5
