@@ -141,10 +141,13 @@ void apply(const Entry& e, const std::string& file, Settings& s,
     }
     if (e.section == "input") {
         const std::string v = lower(trim(e.value));
-        if (e.name != "step") {
-            warnings.push_back(where(file, e) + ": no such setting (step)");
+        bool* target = e.name == "step"  ? &s.step_per_press
+                       : e.name == "use" ? &s.use_per_press
+                                         : nullptr;
+        if (!target) {
+            warnings.push_back(where(file, e) + ": no such setting (step, use)");
         } else if (v == "press" || v == "held") {
-            s.step_per_press = v == "press";
+            *target = v == "press";
         } else {
             warnings.push_back(where(file, e) + ": '" + e.value + "' is neither press nor held");
         }
@@ -270,6 +273,11 @@ std::string default_settings_text() {
          "# step = held: the tool steps in every frame while the key is held, as the\n"
          "# original had it (at 35 frames a second a short press steps it 3 or 4 times).\n"
          "step = press\n"
+         "# use = press: a press of a use key or button lays one trail, one mine or\n"
+         "# the poison; the fire extinguisher sprays while the key is held.\n"
+         "# use = held: every tool is used in every frame while the key is held, as\n"
+         "# the original had it (a short press lays two or three mines).\n"
+         "use = press\n"
          "\n[display]\n"
          "# calm = yes shows the players' cells at a steady brightness instead of the\n"
          "# pulsing, which flashes over the whole arena (also --calm, and F4 in the game).\n"

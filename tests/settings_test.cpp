@@ -29,6 +29,7 @@ TEST(SettingsTest, TheFileWrittenOnTheFirstRunReadsBackAsTheDefaults) {
     for (int p = 0; p < kPlayerCount; ++p)
         for (int a = 0; a < kActionCount; ++a) EXPECT_EQ(s.keys[p][a], d.keys[p][a]);
     EXPECT_TRUE(s.step_per_press);
+    EXPECT_TRUE(s.use_per_press);
     EXPECT_FALSE(s.calm);
     EXPECT_TRUE(s.cursor_rings && s.tallies);
     EXPECT_EQ(s.pad_use, PadButton::a);
@@ -44,7 +45,7 @@ TEST(SettingsTest, ReadsBindingsAndSettingsByName) {
                                       "LEFT = j, keypad4 ; both\n"
                                       "[player1]\n"
                                       "left = Left\n"
-                                      "[input]\nstep = held\n"
+                                      "[input]\nstep = held\nuse = Held\n"
                                       "[display]\ncalm = yes\ncolour_blind = on\ntallies = 0\n"
                                       "[gamepad]\nstep = leftshoulder\nuse = x\n",
                                       "f.ini", warnings);
@@ -53,6 +54,7 @@ TEST(SettingsTest, ReadsBindingsAndSettingsByName) {
     EXPECT_EQ(s.keys[0][0], std::vector<PhysicalKey>{key("Left")});
     EXPECT_EQ(s.keys[0][1], default_settings().keys[0][1]); // untouched entries stay
     EXPECT_FALSE(s.step_per_press);
+    EXPECT_FALSE(s.use_per_press);
     EXPECT_TRUE(s.calm && s.colour_blind && s.cursor_rings);
     EXPECT_FALSE(s.tallies);
     EXPECT_EQ(s.pad_step, PadButton::left_shoulder);

@@ -357,7 +357,7 @@ pass "closing the window during play prints the result, status 0"
 
 # --- The player's settings: a remapped key, one step per press, pause, calm --
 cfg="$work/remapped.ini"
-printf '[player1]\nleft = J\nright = L\n[display]\ncursor_rings = no\ntallies = no\n' >"$cfg"
+printf '[player1]\nleft = J\nright = L\n[input]\nuse = held\n[display]\ncursor_rings = no\ntallies = no\n' >"$cfg"
 start_game 60 --calm --config "$cfg"
 press space
 arena=$(await_screenshot background_shown) || fail "the arena background never appeared"
@@ -424,7 +424,7 @@ done
 pass "with --calm the screenshots keep the game's pulsing colour 1 ($(green_of_1 "$first"), $(green_of_1 "$second"))"
 
 # Player 1 goes to the arena's top-left corner (J and Up, some 2 s: away from
-# where "Paused" shows), drops its three trails (Enter held), and the game is
+# where "Paused" shows), drops its three trails (Enter held, with use = held), and the game is
 # paused (P) while it is held, before the generations wear the trails away.
 hold j
 hold Up
@@ -499,9 +499,9 @@ pass "P pauses live play with the game's clock stopped (longest frame $longest t
 # mines and poison fall on one another and mines go off. Each explosion shows
 # its eight discs, one paced picture each, so the frame that has one takes a
 # quarter of a second or more: its tick values, in the demo, tell it.
-# (Tools step once a frame while the key is held, as the original had it.)
+# (Tools step and are used once a frame while the key is held, as the original had it.)
 held="$work/held.ini"
-printf '[input]\nstep = held\n' >"$held"
+printf '[input]\nstep = held\nuse = held\n' >"$held"
 start_game 4 --config "$held" --record "$work/duel.demo" --trace "$work/live.trace"
 press space
 await_screenshot background_shown >/dev/null || fail "the arena background never appeared"

@@ -289,7 +289,7 @@ class SdlWindow final : public Window {
             return false;
         }
         ui_->focus_lost(); // keys held at the end are not held in the next game
-        ui_->take(false);
+        ui_->take(false, view_);
         const cellduel::window::RgbPicture text = cellduel::window::render_text_screen(
             machine.text_screen, 3, "Space plays again, Esc quits.");
         bool again = false, done = false;
@@ -309,7 +309,7 @@ class SdlWindow final : public Window {
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
                 ui_->handle(event, false, false); // pads come and go here too
-                ui_->take(false);
+                ui_->take(false, view_);
                 break;
             case SDL_KEYDOWN:
                 if (event.key.repeat) break;
@@ -341,7 +341,7 @@ class SdlWindow final : public Window {
 
     // The keyboard bytes of this hand-off, through the player's settings.
     void deliver_keys(bool frame_start) {
-        const std::vector<uint8_t> keys = ui_->take(frame_start);
+        const std::vector<uint8_t> keys = ui_->take(frame_start, view_);
         if (bytes_) bytes_->insert(bytes_->end(), keys.begin(), keys.end());
     }
 

@@ -22,7 +22,12 @@ build)
       -DCELLDUEL_PICTURES_DIR="$data" >"$out.configure.log" 2>&1 ||
       { cat "$out.configure.log"; exit 1; }
   fi
-  cmake --build "$out" -j "${JOBS:-8}"
+  cmake --build "$out" -j "${JOBS:-8}" || exit 1
+  # The game's page carries no benchmark code (the generation's timing is bench-site/'s).
+  if grep -l cellduel_bench "$out/site/"*; then
+    echo "FAIL: the page's files above carry benchmark code"
+    exit 1
+  fi
   ;;
 kernel)
   out=$2
