@@ -64,8 +64,34 @@ function timeLimit() {
 // True while a demo (or a script) is being watched rather than a game played.
 let watching = false;
 
-function newGame() {
+// A demo being watched: the replay's bar and mark, kept up to date while it plays.
+function startedWatching() {
+  watching = true;
+  $("replay").hidden = $("replay-mark").hidden = false;
+  Module._cellduel_replay_speed(parseInt($("replay-speed").value, 10));
+  requestAnimationFrame(showReplay);
+}
+
+function stoppedWatching() {
   watching = false;
+  $("replay").hidden = $("replay-mark").hidden = true;
+}
+
+function showReplay() {
+  if (!watching) return;
+  const [frame, frames, state] = Module.UTF8ToString(Module._cellduel_replay_position()).split(" ");
+  if (frame !== undefined) {
+    $("replay-frame").textContent = "frame " + frame + " of " + frames;
+    $("replay-seek").max = frames;
+    if (document.activeElement !== $("replay-seek")) $("replay-seek").value = frame;
+    $("replay-pause").textContent = state === "paused" ? "Play" : "Pause";
+    document.body.dataset.replay = state;
+  }
+  requestAnimationFrame(showReplay);
+}
+
+function newGame() {
+  stoppedWatching();
   showMessage(""); // what was said of the last game
   $("result").hidden = true;
   Module._cellduel_new_game(timeLimit(), parseInt($("opponent").value, 10) || 0);
@@ -122,12 +148,13 @@ var Module = {
   // What the game tells the page.
   onGameEvent(what, text) {
     if (what !== "error") unsaved.playing = what === "play" && !watching;
-    if (what === "title") unsaved.demo = false;
+    if (what === "title" && !watching) unsaved.demo = false;
     if (what === "result") {
       unsaved.demo = !watching && !!Module._cellduel_has_demo();
       $("result-text").textContent = text;
       $("result").hidden = false;
       $("download").hidden = !Module._cellduel_has_demo();
+      $("watch-again").hidden = !Module._cellduel_can_watch_again();
       $("again").focus();
     } else if (what === "error") {
       showMessage(text);
@@ -158,7 +185,7 @@ window.cellduelTest = {
   },
   watch(script, limit) {
     $("result").hidden = true;
-    watching = true;
+    startedWatching();
     withString(script, (text) => Module._cellduel_watch_script(text, limit));
   },
   state() {
@@ -170,6 +197,11 @@ window.cellduelTest = {
   },
   demo() {
     return Module.UTF8ToString(Module._cellduel_demo());
+  },
+  // Where the demo being watched is: {frame, frames, state} (null when none is).
+  replay() {
+    const [frame, frames, state] = Module.UTF8ToString(Module._cellduel_replay_position()).split(" ");
+    return frame === undefined ? null : {frame: +frame, frames: +frames, state: state};
   },
   stats() {
     return Module.UTF8ToString(Module._cellduel_stats());
@@ -241,6 +273,25 @@ window.addEventListener("DOMContentLoaded", () => {
   // A new opponent takes its seat in a new game.
   $("opponent").addEventListener("change", newGame);
   $("again").addEventListener("click", newGame);
+  $("watch-again").addEventListener("click", () => {
+    $("result").hidden = true;
+    startedWatching();
+    Module._cellduel_watch_last();
+    document.activeElement && document.activeElement.blur();
+  });
+  $("replay-pause").addEventListener("click", () =>
+    Module._cellduel_replay_pause(document.body.dataset.replay === "paused" ? 0 : 1));
+  $("replay-step").addEventListener("click", () => {
+    Module._cellduel_replay_pause(1);
+    $("result").hidden = true;
+    Module._cellduel_replay_step();
+  });
+  $("replay-speed").addEventListener("change", () =>
+    Module._cellduel_replay_speed(parseInt($("replay-speed").value, 10)));
+  $("replay-seek").addEventListener("input", () => {
+    $("result").hidden = true;
+    Module._cellduel_replay_seek(parseInt($("replay-seek").value, 10));
+  });
   $("download").addEventListener("click", () => {
     Module._cellduel_download_demo();
     unsaved.demo = false;
@@ -250,7 +301,7 @@ window.addEventListener("DOMContentLoaded", () => {
     if (!file) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
     $("result").hidden = true;
-    watching = true;
+    startedWatching();
     withBytes(bytes, (pointer, size) => Module._cellduel_watch_demo(pointer, size));
     event.target.value = "";
     event.target.blur();

@@ -260,13 +260,50 @@ def test_demo(driver, native, data, work, played, demo):
     verdict, status = native_verify(native, data, path)
     check(played and status == 0 and ("%d frames identical" % len(played)) in verdict,
           "the demo of the game played in the page checks natively: %s" % verdict)
-    # Watching it in the page: the file chooser takes it, and the page plays it to its result.
+    # Watching it in the page: the file chooser takes it, and the page plays it
+    # to its result, whatever keys are pressed meanwhile (Esc too).
     driver.find_element("id", "demo-file").send_keys(path)
     check(wait_for(driver, lambda d: phase(d) == "play", 10), "a demo loaded in the page plays")
+    check(driver.find_element("id", "replay-mark").is_displayed()
+          and driver.find_element("id", "replay").is_displayed(), "the page shows that it is a replay")
+    for key in (Keys.ARROW_LEFT, Keys.ENTER, "s", "q", "w", Keys.ESCAPE, Keys.SPACE):
+        hold(driver, key, 0.15)
     check(wait_for(driver, lambda d: phase(d) == "result", 20), "and ends with its result")
     watched = driver.execute_script("return cellduelTest.trace()")
-    check(watched == played, "the demo watched in the page is the game played (%d frames)" % len(watched))
+    check(watched == played, "the demo watched in the page while keys are pressed is the game played"
+          " (%d frames)" % len(watched))
     check(not asks_before_leaving(driver), "leaving a watched demo asks nothing")
+
+    # Its controls: pause holds the frame, a step plays one, a seek goes to
+    # the frame asked for, as the game played it; faster still ends the same.
+    position = lambda d: d.execute_script("return cellduelTest.replay()")
+    driver.find_element("id", "watch-again").click()
+    check(wait_for(driver, lambda d: phase(d) == "play", 10), "the game just played can be watched again")
+    driver.find_element("id", "replay-pause").click()
+    paused = wait_for(driver, lambda d: position(d)["state"] == "paused", 5)
+    frame = position(driver)["frame"]
+    driver.find_element("id", "replay-step").click()
+    stepped = position(driver)["frame"]
+    so_far = lambda d: d.execute_script("return cellduelTest.trace()")
+    trace = so_far(driver)
+    check(paused and stepped == frame + 1 and trace == played[:len(trace)]
+          and driver.execute_script("return cellduelTest.state()") == trace[-1],
+          "pause holds the replay and a step plays one frame (%d -> %d)" % (frame, stepped))
+    target = len(played) // 2
+    driver.execute_script("""
+        const seek = document.getElementById('replay-seek');
+        seek.value = arguments[0];
+        seek.dispatchEvent(new Event('input'));""", target)
+    trace = so_far(driver)
+    check(position(driver)["frame"] == target and position(driver)["state"] == "paused"
+          and trace == played[:len(trace)] and len(trace) >= target
+          and driver.execute_script("return cellduelTest.state()") == trace[-1],
+          "a seek goes to frame %d as it was played" % target)
+    Select(driver.find_element("id", "replay-speed")).select_by_value("800")
+    driver.find_element("id", "replay-pause").click()
+    check(wait_for(driver, lambda d: phase(d) == "result", 20)
+          and so_far(driver) == played,
+          "at 8 times the speed it plays on to the same end")
 
 
 def test_computer(driver, base, native, data, work):
