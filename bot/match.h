@@ -25,6 +25,9 @@ struct GameRecord {
     uint16_t tally[3] = {0, 0, 0};
     int64_t frames = 0;
     uint64_t hash = 0; // state_hash of the game at its end
+    // Frames whose last generation gave neither player a cell (an empty or
+    // poisoned arena), over the whole game and in its first half.
+    int64_t empty_frames = 0, empty_first_half = 0;
     KeyEvents bytes;
 };
 

@@ -12,11 +12,12 @@ inline constexpr int kMinLevel = 1, kMaxLevel = 5, kDefaultLevel = 3;
 // Who sits at one side.
 struct Seat {
     enum class Kind {
-        human,  // the keyboard (or a script)
-        cpu,    // the computer at `level`
-        idle,   // presses nothing
-        random, // presses random keys of its side
-        script, // the side's keys from the script in `script`
+        human,    // the keyboard (or a script)
+        cpu,      // the computer at `level`
+        idle,     // presses nothing
+        random,   // presses random keys of its side
+        script,   // the side's keys from the script in `script`
+        beginner, // a scripted new player (see beginner.h)
     };
     Kind kind = Kind::human;
     int level = kDefaultLevel;
@@ -27,11 +28,12 @@ struct Seat {
 // "human". Returns false for anything else.
 bool parse_side(std::string_view text, Seat& seat);
 
-// A tournament player: a level "1".."5", "cpu", "cpu:LEVEL", "idle", "random"
-// or "script:FILE". Returns false with `error` set for anything else.
+// A tournament player: a level "1".."5", "cpu", "cpu:LEVEL", "idle", "random",
+// "beginner" or "script:FILE". Returns false with `error` set for anything else.
 bool parse_player(std::string_view text, Seat& seat, std::string& error);
 
-// A short name for reports: "level 3", "idle", "random", "script game.script".
+// A short name for reports: "level 3", "idle", "random", "beginner",
+// "script game.script".
 std::string player_name(const Seat& seat);
 
 } // namespace cellduel::bot
