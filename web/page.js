@@ -90,11 +90,13 @@ function showReplay() {
   requestAnimationFrame(showReplay);
 }
 
-function newGame() {
+// A new game: at its title, or with `play` straight into play (the next
+// game, from the result screen: one press).
+function newGame(play) {
   stoppedWatching();
   showMessage(""); // what was said of the last game
   $("result").hidden = true;
-  Module._cellduel_new_game(timeLimit(), parseInt($("opponent").value, 10) || 0);
+  Module._cellduel_new_game(timeLimit(), parseInt($("opponent").value, 10) || 0, play ? 1 : 0);
   document.activeElement && document.activeElement.blur();
 }
 
@@ -149,6 +151,7 @@ var Module = {
   onGameEvent(what, text) {
     if (what !== "error") unsaved.playing = what === "play" && !watching;
     if (what === "title" && !watching) unsaved.demo = false;
+    if (what === "play" && !watching) showMessage(""); // what was said before this game
     if (what === "result") {
       unsaved.demo = !watching && !!Module._cellduel_has_demo();
       $("result-text").textContent = text;
@@ -184,9 +187,10 @@ window.cellduelTest = {
     return trace.split("\n").filter((line) => line.length > 0);
   },
   watch(script, limit) {
-    $("result").hidden = true;
-    startedWatching();
-    withString(script, (text) => Module._cellduel_watch_script(text, limit));
+    if (withString(script, (text) => Module._cellduel_watch_script(text, limit))) {
+      $("result").hidden = true;
+      startedWatching();
+    }
   },
   state() {
     return Module.UTF8ToString(Module._cellduel_state_line());
@@ -208,10 +212,43 @@ window.cellduelTest = {
   },
 };
 
-// Space at the result starts the next game, as it leaves the title.
-window.addEventListener("keyup", (event) => {
-  if (event.code === "Space" && document.body.dataset.phase === "result" && !testMode) newGame();
-});
+// Whether to leave a game under way for what the player asked: asked first.
+function mayDropGame() {
+  return !unsaved.playing || confirm("Leave the game under way? It ends, and is not kept.");
+}
+
+// A control that has the focus (reached with Tab) takes Enter, Space and the
+// arrows as controls do; the game does not see them then. Registered before the
+// game's own listener, so it runs first. A control used with a mouse or a
+// finger lets go of the focus, so that the keys go back to the game.
+const controlKeys = ["Enter", "NumpadEnter", "Space", "ArrowUp", "ArrowDown", "ArrowLeft", "ArrowRight"];
+function controlHasKeys(event) {
+  const control = document.activeElement;
+  return !!control && control.matches("button, select, input, a") && controlKeys.includes(event.code);
+}
+let pointing = false; // the last thing the player did was with a pointer, not a key
+window.addEventListener("pointerdown", () => { pointing = true; }, true);
+window.addEventListener("keydown", () => { pointing = false; }, true);
+for (const type of ["click", "change"]) {
+  document.addEventListener(type, (event) => {
+    if (pointing && event.target.matches && event.target.matches("button, select, input")) {
+      event.target.blur();
+    }
+  });
+}
+for (const type of ["keydown", "keyup"]) {
+  window.addEventListener(type, (event) => {
+    if (controlHasKeys(event)) event.stopImmediatePropagation();
+  }, true);
+}
+
+// Space at the result starts the next game, straight into play: one press.
+window.addEventListener("keydown", (event) => {
+  if (event.code === "Space" && !event.repeat && document.body.dataset.phase === "result" &&
+      !testMode && !controlHasKeys(event)) {
+    newGame(true);
+  }
+}, true);
 window.addEventListener("resize", fitPicture);
 document.addEventListener("fullscreenchange", () => {
   $("fullscreen").textContent = document.fullscreenElement ? "Leave fullscreen" : "Fullscreen";
@@ -269,10 +306,20 @@ window.addEventListener("DOMContentLoaded", () => {
     // In fullscreen the browser can hand over keys it keeps for itself (Ctrl+W...).
     if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock().catch(() => {});
   });
-  $("new-game").addEventListener("click", newGame);
+  $("new-game").addEventListener("click", () => {
+    if (mayDropGame()) newGame(false);
+  });
   // A new opponent takes its seat in a new game.
-  $("opponent").addEventListener("change", newGame);
-  $("again").addEventListener("click", newGame);
+  let opponent = $("opponent").value;
+  $("opponent").addEventListener("change", () => {
+    if (!mayDropGame()) {
+      $("opponent").value = opponent;
+      return;
+    }
+    opponent = $("opponent").value;
+    newGame(false);
+  });
+  $("again").addEventListener("click", () => newGame(true));
   $("watch-again").addEventListener("click", () => {
     $("result").hidden = true;
     startedWatching();
@@ -299,10 +346,15 @@ window.addEventListener("DOMContentLoaded", () => {
   $("demo-file").addEventListener("change", async (event) => {
     const file = event.target.files[0];
     if (!file) return;
+    if (!mayDropGame()) {
+      event.target.value = "";
+      return;
+    }
     const bytes = new Uint8Array(await file.arrayBuffer());
-    $("result").hidden = true;
-    startedWatching();
-    withBytes(bytes, (pointer, size) => Module._cellduel_watch_demo(pointer, size));
+    if (withBytes(bytes, (pointer, size) => Module._cellduel_watch_demo(pointer, size))) {
+      $("result").hidden = true;
+      startedWatching();
+    }
     event.target.value = "";
     event.target.blur();
   });

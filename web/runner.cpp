@@ -62,10 +62,13 @@ class PageHost final : public cellduel::Host {
     // `computer_level` (1..5) the computer plays player 2; `recorder`, when
     // given, sees every input. Without `keyboard` (a game watched) the page's
     // keys never reach the game.
+    // With `leave_title`, space is tapped at the title (down, then up at the
+    // next hand-off), as the player's press would, so the game goes straight to play.
     void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder,
-               bool keyboard) {
+               bool keyboard, bool leave_title = false) {
         inner_ = inner;
         keyboard_ = keyboard;
+        space_tap_ = leave_title ? 2 : 0;
         recorder_ = recorder;
         computer_.reset();
         if (computer_level > 0) {
@@ -100,6 +103,8 @@ class PageHost final : public cellduel::Host {
         if (keyboard_)
             for (uint8_t byte : keys) deliver(game, byte);
         keys.clear();
+        if (space_tap_ > 0 && game.phase == Phase::title)
+            deliver(game, --space_tap_ ? cellduel::kSpace : cellduel::kSpace | 0x80);
         if (inner_) inner_->hand_off(game, point);
         for (uint8_t byte : computer_bytes) deliver(game, byte);
     }
@@ -117,6 +122,7 @@ class PageHost final : public cellduel::Host {
     cellduel::demo::Recorder* recorder_ = nullptr;
     std::unique_ptr<cellduel::bot::Controller> computer_;
     bool keyboard_ = true;
+    int space_tap_ = 0;    // bytes of the space tap still to deliver
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
 
@@ -182,6 +188,7 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
 struct Setup {
     cellduel::Host* inner = nullptr; // a script's or a demo's host
     int computer_level = 0;          // 1..5: the computer plays player 2
+    bool leave_title = false;        // straight to play, as if space were pressed
     bool record = true;              // a demo of it is kept (not of one being watched)
 };
 
@@ -197,7 +204,7 @@ void start(const cellduel::GameConfig& config, const Setup& setup) {
                                                                    CELLDUEL_VERSION);
     if (!page.watching) page.speed = 1;
     page.host.start(setup.inner, setup.computer_level, setup.record ? page.recorder.get() : nullptr,
-                    !page.watching);
+                    !page.watching, setup.leave_title);
     page.trace.clear();
     page.told_play = false;
     *page.game = Game{};
@@ -306,21 +313,23 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
 }
 
 // A new game at the title (any game under way is left); `computer` 1..5: the
-// computer plays player 2 at that level, 0: player 2 is at the keyboard.
-void cellduel_new_game(int limit, int computer) {
+// computer plays player 2 at that level, 0: player 2 is at the keyboard;
+// `play` 1: past the title at once (the next game, from the result screen).
+void cellduel_new_game(int limit, int computer, int play) {
     Setup setup;
     setup.computer_level = computer;
+    setup.leave_title = play != 0;
     start(page_config(limit, pc::web::ticks_since_midnight()), setup);
 }
 
 // Watches a scripted game at 35 frames a second (for tests and measures); a
 // first line "# args: LIMIT" gives its time limit, as in tests/games/.
-void cellduel_watch_script(const char* text, int limit) {
+int cellduel_watch_script(const char* text, int limit) {
     int line = 0;
     std::string error;
     if (!pc::parse_script(text, page.script, line, error)) {
         pc::web::tell_page("error", "script line " + std::to_string(line) + ": " + error);
-        return;
+        return 0;
     }
     int args = 0;
     if (std::sscanf(text, "# args: %d", &args) == 1) limit = args;
@@ -332,10 +341,12 @@ void cellduel_watch_script(const char* text, int limit) {
     setup.inner = &*page.script_host;
     setup.record = false;
     start(page_config(limit, page.script.start_tick), setup);
+    return 1;
 }
 
-// Watches a demo (the game's own format) at 35 frames a second.
-void cellduel_watch_demo(const uint8_t* bytes, int size) {
+// Watches a demo (the game's own format) at 35 frames a second; 0 (and the
+// page told why) for one that cannot be played.
+int cellduel_watch_demo(const uint8_t* bytes, int size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     int line = 0;
     std::string error;
@@ -343,7 +354,7 @@ void cellduel_watch_demo(const uint8_t* bytes, int size) {
     if (!cellduel::demo::parse_demo(text, demo, line, error)) {
         pc::web::tell_page("error", "not a demo that can be played: line " + std::to_string(line) +
                                         ": " + error);
-        return;
+        return 0;
     }
     page.demo = std::move(demo);
     page.recorder.reset(); // the demo offered for download is the one of a game played here
@@ -358,6 +369,7 @@ void cellduel_watch_demo(const uint8_t* bytes, int size) {
     setup.record = false;
     // Its own clock (the recorded ticks of a window game); shown at the page's pace.
     start(cellduel::demo::config_of(page.demo), setup);
+    return 1;
 }
 
 // Watching a demo: pause (1) or go on (0); the speed in per cent of 35 frames

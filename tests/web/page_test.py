@@ -34,7 +34,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
 
 try:
     from selenium import webdriver
-    from selenium.common.exceptions import WebDriverException
+    from selenium.common.exceptions import NoAlertPresentException, WebDriverException
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.keys import Keys
@@ -306,6 +306,48 @@ def test_demo(driver, native, data, work, played, demo):
           "at 8 times the speed it plays on to the same end")
 
 
+def alert(driver):
+    try:
+        return driver.switch_to.alert
+    except NoAlertPresentException:
+        return None
+
+
+def test_buttons(driver, work):
+    """During a game: a button reached from the keyboard takes Enter; New game
+    asks before it drops the game (kept when the player says no); a message
+    of the last game is gone when the next one starts."""
+    frame = len(driver.execute_script("return cellduelTest.trace()"))
+    driver.execute_script("document.getElementById('new-game').focus()")
+    press(driver, Keys.ENTER)
+    asked = wait_for(driver, alert, 5)
+    if asked:
+        asked.dismiss()
+    check(asked and phase(driver) == "play"
+          and wait_for(driver, lambda d: len(d.execute_script("return cellduelTest.trace()")) > frame, 5),
+          "Enter on the New game button, reached from the keyboard, asks first; no keeps the game")
+    driver.find_element("id", "new-game").click()
+    asked = wait_for(driver, alert, 5)
+    if asked:
+        asked.accept()
+    check(asked and wait_for(driver, lambda d: phase(d) == "title"),
+          "yes leaves the game for a new one at the title")
+    path = os.path.join(work, "bad.demo")
+    with open(path, "w") as f:
+        f.write("not a demo\n")
+    driver.find_element("id", "demo-file").send_keys(path)
+    message = lambda d: d.find_element("id", "message")
+    told = wait_for(driver, lambda d: message(d).is_displayed() and "demo" in message(d).text, 5)
+    press(driver, Keys.SPACE)
+    check(told and wait_for(driver, lambda d: phase(d) == "play") and not message(driver).is_displayed(),
+          "a message (a file that is not a demo) is gone when the next game starts")
+    driver.find_element("id", "new-game").click()
+    asked = wait_for(driver, alert, 5)
+    if asked:
+        asked.accept()
+    wait_for(driver, lambda d: phase(d) == "title")
+
+
 def test_computer(driver, base, native, data, work):
     """Player 2 played by the computer in the page; its game replays natively."""
     driver.get(base + "index.html?limit=5")
@@ -500,13 +542,9 @@ def main():
         played, demo = test_play(driver, base)
         test_demo(driver, native, data, work, played, demo)
         press(driver, Keys.SPACE)
-        check(wait_for(driver, lambda d: phase(d) == "title"), "Space at the result starts a new game")
-        driver.find_element("id", "new-game").click()
-        press(driver, Keys.SPACE)
-        wait_for(driver, lambda d: phase(d) == "play")
-        driver.find_element("id", "new-game").click()
-        check(wait_for(driver, lambda d: phase(d) == "title"),
-              "the New game button leaves a game for a new one at the title")
+        check(wait_for(driver, lambda d: phase(d) == "play"),
+              "one press of Space at the result starts the next game, past its title")
+        test_buttons(driver, work)
         errors = console_errors(driver)
         check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
         test_computer(driver, base, native, data, work)
