@@ -2,6 +2,8 @@
 
 #include "bindings.h"
 #include "enet_transport.h"
+#include "files.h"
+#include "outputs.h"
 #include "session.h"
 
 #include <cerrno>
@@ -123,23 +125,27 @@ std::string status_line(const net::SessionStatus& s) {
     return text;
 }
 
-void write_log(const std::string& path, const Options& options, const net::Welcome& w,
+// The net log: the game's set-up, the repairs, then every confirmed frame's
+// inputs and hash. Written whole through a temporary file (an earlier log is
+// replaced only by a complete one). False after saying why on stderr.
+bool write_log(const std::string& path, const Options& options, const net::Welcome& w,
                const net::Rollback& r, const std::vector<std::string>& repairs) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
-        return;
-    }
-    std::fprintf(f, "cellduel net log 1\nside %s\ntime-limit %d\nstart-tick %u\ninput-delay %d\n",
-                 options.host ? "host" : "joiner", w.time_limit, w.start_tick, options.input_delay);
-    for (const std::string& line : repairs) std::fprintf(f, "# %s\n", line.c_str());
+    std::string text = "cellduel net log 1\nside " + std::string(options.host ? "host" : "joiner") +
+                       "\ntime-limit " + std::to_string(w.time_limit) + "\nstart-tick " +
+                       std::to_string(w.start_tick) + "\ninput-delay " +
+                       std::to_string(options.input_delay) + "\n";
+    for (const std::string& line : repairs) text += "# " + line + "\n";
     const std::vector<uint64_t>& hashes = r.hashes();
-    for (uint32_t frame = 0; frame < hashes.size(); ++frame)
-        std::fprintf(f, "frame %u %02x %02x %016" PRIx64 "\n", frame, r.input(0, frame),
-                     r.input(1, frame), hashes[frame]);
-    if (std::ferror(f) | std::fclose(f))
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(),
-                     std::strerror(errno ? errno : EIO));
+    for (uint32_t frame = 0; frame < hashes.size(); ++frame) {
+        char line[64];
+        std::snprintf(line, sizeof line, "frame %u %02x %02x %016" PRIx64 "\n", frame,
+                      r.input(0, frame), r.input(1, frame), hashes[frame]);
+        text += line;
+    }
+    std::string error;
+    if (pc::replace_file(path, text, error)) return true;
+    std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+    return false;
 }
 
 uint64_t ms_since(std::chrono::steady_clock::time_point start) {
@@ -299,8 +305,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     local.close(result);
     std::fputs(pc::take_console_output(result.pc).c_str(), stdout);
 
-    if (!options.net_log.empty())
-        write_log(options.net_log, options, session.game(), rollback, repairs);
+    const bool logged = options.net_log.empty() ||
+                        write_log(options.net_log, options, session.game(), rollback, repairs);
     if (record) {
         record->config = game_config(session.game(), config.disk);
         for (int p = 0; p < 2; ++p)
@@ -321,81 +327,7 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
                  rollback.confirmed_frames(), rollback.rollbacks(), rollback.deepest_rollback(),
                  rollback.frames_resimulated(), session.mismatches(), session.repairs(),
                  status.round_trip_ms, session.slowdowns());
-    return 0;
-}
-
-int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
-    }
-    net::Welcome w;
-    std::string line, word;
-    std::unique_ptr<NetGame> replay;
-    std::unique_ptr<Game> game;
-    uint32_t checked = 0;
-    int number = 0;
-    bool header = false;
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        if (!(words >> word) || word == "#") {
-            if (line.find("took the host's state") != std::string::npos ||
-                line.find("repaired by sending") != std::string::npos) {
-                std::printf("net-verify: %u frames agree; the game was repaired after them, "
-                            "so the rest cannot be played offline\n",
-                            checked);
-                return 0;
-            }
-            continue;
-        }
-        if (word == "cellduel")
-            header = true;
-        else if (word == "time-limit")
-            words >> w.time_limit;
-        else if (word == "start-tick")
-            words >> w.start_tick;
-        else if (word == "frame") {
-            if (!header) break;
-            if (!replay) {
-                game = std::make_unique<Game>();
-                start_and_leave_title(*game, game_config(w, disk), nullptr);
-                replay = std::make_unique<NetGame>(*game, nullptr);
-            }
-            uint32_t frame = 0;
-            unsigned p1 = 0, p2 = 0;
-            std::string hash;
-            words >> frame >> std::hex >> p1 >> p2 >> hash;
-            if (!words || frame != checked || p1 > 127 || p2 > 127) {
-                std::fprintf(stderr, "cellduel: %s:%d: not a frame line\n", path.c_str(), number);
-                return 1;
-            }
-            replay->advance(static_cast<uint8_t>(p1), static_cast<uint8_t>(p2), false);
-            replay->save(0);
-            char* end = nullptr;
-            const uint64_t expected = std::strtoull(hash.c_str(), &end, 16);
-            if (hash.size() != 16 || *end != '\0') {
-                std::fprintf(stderr, "cellduel: %s:%d: not a frame line\n", path.c_str(), number);
-                return 1;
-            }
-            const uint64_t got = replay->checksum(0);
-            if (got != expected) {
-                std::fprintf(stderr,
-                             "cellduel: %s:%d: frame %u: the log says %016" PRIx64
-                             ", the offline playback %016" PRIx64 "\n",
-                             path.c_str(), number, frame, expected, got);
-                return 1;
-            }
-            ++checked;
-        }
-    }
-    if (!header) {
-        std::fprintf(stderr, "cellduel: %s: not a cellduel net log\n", path.c_str());
-        return 1;
-    }
-    std::printf("net-verify: %u frames, every hash equal to the offline playback\n", checked);
-    return 0;
+    return logged ? 0 : 1;
 }
 
 } // namespace cellduel

@@ -110,6 +110,7 @@ std::unique_ptr<Controller> make_controller(const Seat& seat, int side, const Ke
     case Seat::Kind::beginner:
         return std::make_unique<ScriptedBeginner>(side);
     case Seat::Kind::script:
+        if (seat.script_keys) script = seat.script_keys.get();
         if (!script) return std::make_unique<Idle>();
         return std::make_unique<ScriptKeys>(*script, side);
     }

@@ -16,7 +16,7 @@ struct MatchConfig {
     int32_t time_limit = 20; // seconds a game
     int fps = 35;            // of the virtual clock
     std::shared_ptr<const pc::Disk> disk;
-    const KeyEvents* script = nullptr; // for a script player
+    const KeyEvents* script = nullptr; // for a script seat without script_keys of its own
 };
 
 // The end of one game: the last generation's tallies of players 1 and 2, and

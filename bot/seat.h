@@ -2,12 +2,19 @@
 // of the tournament's fixed players.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace cellduel::bot {
 
 inline constexpr int kMinLevel = 1, kMaxLevel = 5, kDefaultLevel = 3;
+
+// Key bytes by frame: each (frame, byte) is delivered before that frame, in order.
+using KeyEvents = std::vector<std::pair<uint64_t, uint8_t>>;
 
 // Who sits at one side.
 struct Seat {
@@ -22,6 +29,8 @@ struct Seat {
     Kind kind = Kind::human;
     int level = kDefaultLevel;
     std::string script;
+    // A script seat's own events (written with player 1's keys), once read.
+    std::shared_ptr<const KeyEvents> script_keys;
 };
 
 // The value of --p1 / --p2: "cpu" (level 3), "cpu:LEVEL" with LEVEL 1..5, or

@@ -361,5 +361,19 @@ TEST(BotGameTest, ScriptPlayersMoveOntoTheirSide) {
     EXPECT_FALSE(drives_side(events, 1));
 }
 
+TEST(BotGameTest, EachScriptSeatPlaysItsOwnScript) {
+    // Player 1's left held from frame 0 in one script; the other script is empty.
+    Seat moving, empty;
+    moving.kind = empty.kind = Seat::Kind::script;
+    moving.script_keys = std::make_shared<KeyEvents>(KeyEvents{{0, 75}});
+    empty.script_keys = std::make_shared<KeyEvents>();
+    for (const bool swapped : {false, true}) {
+        const GameRecord r = swapped ? play_match_game(empty, moving, 0, short_game(), true)
+                                     : play_match_game(moving, empty, 0, short_game(), true);
+        const uint8_t left = swapped ? 30 : 75; // moved onto player 2's side when it sits there
+        EXPECT_EQ(r.bytes, (KeyEvents{{0, left}})) << "swapped " << swapped;
+    }
+}
+
 } // namespace
 } // namespace cellduel::bot

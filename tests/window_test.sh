@@ -550,4 +550,20 @@ cmp -s <(grep -m 3 '^check' "$work/duel.demo") <(grep -m 3 '^check' "$taken") ||
     fail "the taken-over demo does not begin as the one it was taken from"
 pass "a demo watched and taken over: $(cat "$work/taken.out")"
 
+# --- A demo of nothing whose game would play on for ever ---------------------
+# A header, a space at the title, no tick lines, no frames, the longest limit:
+# the window shows the game at once (only the demo's own 0 frames are played
+# ahead for seeking), End and Home seek within them, and SIGTERM ends it.
+printf 'cellduel-demo 1\ngame-version 1.0.0\nstart-tick 0\nfps 35\nlimit 2147483647\nclock real\ntitle 0 down space\nend 0 0000000000000000\n' \
+    >"$work/nothing.demo"
+start_game --play "$work/nothing.demo"
+press End Home
+screenshot >/dev/null || exit 1
+rss=$(ps -o rss= -p "$game_pid")
+((rss < 200000)) || fail "watching a demo of nothing holds $rss KB"
+kill -TERM "$game_pid"
+await_exit 60
+[[ $status -eq 0 ]] || fail "SIGTERM while watching a demo of nothing: status $status"
+pass "a demo of nothing with the longest limit shows at once ($rss KB) and ends on SIGTERM"
+
 echo "window test passed"

@@ -126,5 +126,22 @@ else
   fail "silence (host $host_status)"
 fi
 
+# full: the net logs cannot be written whole (a file size limit of 2 KB):
+# status 1 on both sides, with the reason, and the earlier logs left as they were.
+echo old >"$work/full-host.log"
+echo old >"$work/full-joiner.log"
+ulimit -S -f 2
+play full 3 --data-dir "$data"
+ulimit -S -f unlimited
+if [[ $host_status -eq 1 && $joiner_status -eq 1 ]] &&
+  grep -q "full-host.log: File too large" "$work/full-host.err" &&
+  grep -q "full-joiner.log: File too large" "$work/full-joiner.err" &&
+  grep -qx old "$work/full-host.log" && grep -qx old "$work/full-joiner.log" &&
+  grep -q 'Winner' "$work/full-joiner.out"; then
+  ok "full: a net log that cannot be written is status 1, the earlier one left whole"
+else
+  fail "full (host $host_status, joiner $joiner_status)"
+fi
+
 echo "loopback_duel: $passed passed, $failed failed"
 [[ $failed -eq 0 ]]
