@@ -126,7 +126,7 @@ def main():
         # The page counts the key downs it was given; all of them arrive unless
         # the browser took one (or the tab is gone).
         try:
-            arrived = wait_for(driver, lambda d: seen_keys(d) >= expected, 30)
+            arrived = wait_for(driver, lambda d: seen_keys(d) >= expected)
             alive = driver.execute_script("return window.marker") == "still here"
         except WebDriverException:
             arrived = alive = False

@@ -20,10 +20,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
 
 import page_test  # noqa: E402
 import serve  # noqa: E402
+
+page_test.deadline = float("inf")  # a measurement takes as long as it takes
 
 
 def download_size(site):
@@ -115,8 +118,7 @@ def main():
                                   " document.getElementById('opponent').dispatchEvent(new Event('change'))",
                                   level)
             page_test.wait_for(driver, lambda d: page_test.phase(d) == "title")
-            page_test.press(driver, page_test.Keys.SPACE)
-            page_test.wait_for(driver, lambda d: page_test.phase(d) == "play")
+            page_test.hold_until(driver, page_test.Keys.SPACE, lambda d: page_test.phase(d) == "play")
             time.sleep(5)
             share, thread, fps = busy_share(driver, 10)
             print("against the computer, level %s: game %.2f %%, main thread %.2f %%, %.1f pictures a second"
