@@ -315,14 +315,14 @@ def test_demo(driver, native, data, work, played, demo):
     check(wait_for(driver, lambda d: phase(d) == "play"), "the game just played can be watched again")
     driver.find_element("id", "replay-pause").click()
     paused = wait_for(driver, lambda d: position(d)["state"] == "paused")
-    frame = position(driver)["frame"]
+    paused_at = position(driver)["frame"]
     driver.find_element("id", "replay-step").click()
     stepped = position(driver)["frame"]
     so_far = lambda d: d.execute_script("return cellduelTest.trace()")
     trace = so_far(driver)
-    check(paused and stepped == frame + 1 and trace == played[:len(trace)]
+    check(paused and stepped == paused_at + 1 and trace == played[:len(trace)]
           and driver.execute_script("return cellduelTest.state()") == trace[-1],
-          "pause holds the replay and a step plays one frame (%d -> %d)" % (frame, stepped))
+          "pause holds the replay and a step plays one frame (%d -> %d)" % (paused_at, stepped))
     target = len(played) // 2
     driver.execute_script("""
         const seek = document.getElementById('replay-seek');
