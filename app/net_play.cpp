@@ -112,31 +112,60 @@ class PacedView : public LiveView {
     bool pending = false;
 };
 
-std::string status_line(const net::SessionStatus& s) {
-    char line[160];
-    std::snprintf(line, sizeof line, "round trip %u ms   input delay %u   rollback %u",
-                  s.round_trip_ms, s.input_delay, s.rollback_depth);
-    std::string text = line;
-    if (s.warning) {
-        std::snprintf(line, sizeof line, "   no word from the other player for %.1f s",
-                      s.silent_ms / 1000.0);
-        text += line;
-    }
-    return text;
+// Which player this side plays, as both machines show it.
+const char* player_name(bool host) {
+    return host ? "player 1 (green)" : "player 2 (red)";
 }
 
-// The net log: the game's set-up, the repairs, then every confirmed frame's
-// inputs and hash. Written whole through a temporary file (an earlier log is
-// replaced only by a complete one). False after saying why on stderr.
+// The line under the picture: who this side plays, then how the link is; a
+// warning of silence comes first, so that a narrow line never cuts it.
+std::string status_line(bool host, const net::SessionStatus& s) {
+    char line[160];
+    if (s.ending) {
+        std::snprintf(line, sizeof line, "you: %s   the game is over: agreeing on its last frame",
+                      player_name(host));
+    } else if (s.warning) {
+        std::snprintf(line, sizeof line, "no word from the other player for %.1f s   you: %s",
+                      s.silent_ms / 1000.0, player_name(host));
+    } else {
+        std::snprintf(line, sizeof line, "you: %s   round trip %u ms   delay %u   rollback %u",
+                      player_name(host), s.round_trip_ms, s.input_delay, s.rollback_depth);
+    }
+    return line;
+}
+
+std::string hex(std::span<const uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+// The net log: the game's set-up, then every confirmed frame's inputs and
+// hash; a repair is written before the frame found to differ, with the frame
+// whose state was taken and that state, so the check can take it too. Written
+// whole through a temporary file (an earlier log is replaced only by a complete
+// one). False after saying why on stderr.
 bool write_log(const std::string& path, const Options& options, const net::Welcome& w,
-               const net::Rollback& r, const std::vector<std::string>& repairs) {
+               uint32_t input_delay, const net::Rollback& r,
+               const std::vector<std::string>& happenings,
+               const std::vector<net::Session::RepairRecord>& repairs) {
     std::string text = "cellduel net log 1\nside " + std::string(options.host ? "host" : "joiner") +
                        "\ntime-limit " + std::to_string(w.time_limit) + "\nstart-tick " +
                        std::to_string(w.start_tick) + "\ninput-delay " +
-                       std::to_string(options.input_delay) + "\n";
-    for (const std::string& line : repairs) text += "# " + line + "\n";
+                       std::to_string(input_delay) + "\n";
+    for (const std::string& line : happenings) text += "# " + line + "\n";
     const std::vector<uint64_t>& hashes = r.hashes();
+    size_t next_repair = 0;
     for (uint32_t frame = 0; frame < hashes.size(); ++frame) {
+        for (; next_repair < repairs.size() && repairs[next_repair].differs <= frame; ++next_repair)
+            text += "repair " + std::to_string(repairs[next_repair].differs) + " " +
+                    std::to_string(repairs[next_repair].frame) + " " +
+                    hex(repairs[next_repair].state) + "\n";
         char line[64];
         std::snprintf(line, sizeof line, "frame %u %02x %02x %016" PRIx64 "\n", frame,
                       r.input(0, frame), r.input(1, frame), hashes[frame]);
@@ -203,7 +232,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 
     net::SessionConfig sc;
     sc.host = options.host;
-    sc.input_delay = static_cast<uint32_t>(options.input_delay);
+    sc.input_delay = options.input_delay < 0 ? 2 : static_cast<uint32_t>(options.input_delay);
+    sc.adaptive_delay = options.input_delay < 0;
     sc.version = config.version;
     sc.picture_crcs = picture_crcs(*config.disk);
     sc.game = {options.time_limit, config.start_tick, 35};
@@ -239,13 +269,14 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
             start_game(*game, game_config(session.game(), config.disk), host);
         }
         if (!local.keys(game ? *game : *blank, -1, key_down)) {
-            session.leave();
+            session.leave(now);
             return 0;
         }
         if (session.phase() == net::Phase::title) {
             if (key_down[kSpace]) session.press_ready();
-            local.status(session.local_ready() ? "waiting for the other player to press space"
-                                               : "press space to play");
+            local.status(std::string("you: ") + player_name(options.host) + "   " +
+                         (session.local_ready() ? "waiting for the other player to press space"
+                                                : "press space to play"));
         } else {
             local.status(options.host ? "waiting for an opponent" : "connecting");
         }
@@ -270,43 +301,50 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     const uint64_t play_start = ms_since(start);
     uint64_t play_end = play_start;
     bool left = false;
-    for (bool first = true;
-         session.phase() == net::Phase::playing || session.phase() == net::Phase::over;
-         first = false) {
+    // Bounded: play ends by the game's rules, a leave or the silence rule, and
+    // the agreement on the last frame after it by the session's own deadlines.
+    auto going = [&] {
+        const net::Phase p = session.phase();
+        return p == net::Phase::playing || p == net::Phase::ending || p == net::Phase::over;
+    };
+    for (bool first = true; going(); first = false) {
         if (!first) paced.between_frames();
         const uint64_t now = ms_since(start);
         session.poll(now);
-        if (!local.keys(net_game.game(), rollback.current(), key_down)) {
-            session.leave();
+        if (!left && !local.keys(net_game.game(), rollback.current(), key_down)) {
+            session.leave(now);
             left = true;
-            break;
         }
-        session.tick(now, input_from_keys(key_down));
+        session.tick(now, left ? uint8_t{0} : input_from_keys(key_down));
         if (session.phase() == net::Phase::playing) play_end = ms_since(start);
         take_log();
-        local.status(status_line(session.status(now)));
+        local.status(status_line(options.host, session.status(now)));
     }
     const double seconds = (play_end - play_start) / 1000.0;
-    // Linger a moment after the end, so the other side hears all it needs.
-    for (int i = 0; i < 200 && session.phase() == net::Phase::over; ++i) {
-        session.poll(ms_since(start));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     take_log();
 
     Game& result = net_game.game();
     if (!rollback.over_confirmed()) {
-        // The game did not reach its end: the result is the confirmed frames'.
+        // The game did not reach its end: the result is that of the frame
+        // both sides agreed to end at (the session left the game there).
         net_game.load(static_cast<int>(rollback.confirmed_frames() % net::Rollback::kSlots));
         finish_silently(result);
         std::fprintf(stderr, "cellduel: the game ends at frame %u: %s\n",
-                     rollback.confirmed_frames(), left ? "you left" : session.reason().c_str());
+                     rollback.confirmed_frames(), session.reason().c_str());
+        if (session.provisional())
+            std::fprintf(stderr,
+                         "cellduel: this result is provisional: the other player never answered, "
+                         "so its game may end at another frame\n");
     }
     local.close(result);
-    std::fputs(pc::take_console_output(result.pc).c_str(), stdout);
+    const std::string text = pc::take_console_output(result.pc);
+    // After a repair the game's text came from the other machine.
+    std::fputs(session.repairs() > 0 ? net::printable(text, true).c_str() : text.c_str(), stdout);
 
-    const bool logged = options.net_log.empty() ||
-                        write_log(options.net_log, options, session.game(), rollback, repairs);
+    const bool logged =
+        options.net_log.empty() ||
+        write_log(options.net_log, options, session.game(), session.status(0).input_delay, rollback,
+                  repairs, session.repair_records());
     if (record) {
         record->config = game_config(session.game(), config.disk);
         for (int p = 0; p < 2; ++p)
@@ -321,12 +359,14 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     std::fprintf(stderr,
                  "network: frames=%u seconds=%.2f fps=%.2f pictures=%" PRIu64 " pps=%.2f "
                  "confirmed=%u rollbacks=%" PRIu64 " deepest=%u resimulated=%" PRIu64
-                 " mismatches=%" PRIu64 " repairs=%" PRIu64 " rtt=%u slowdowns=%" PRIu64 "\n",
+                 " mismatches=%" PRIu64 " repairs=%" PRIu64 " rtt=%u slowdowns=%" PRIu64
+                 " delay=%u provisional=%d\n",
                  rollback.current(), seconds, seconds > 0 ? rollback.current() / seconds : 0.0,
                  net_game.presents_shown(), seconds > 0 ? net_game.presents_shown() / seconds : 0.0,
                  rollback.confirmed_frames(), rollback.rollbacks(), rollback.deepest_rollback(),
                  rollback.frames_resimulated(), session.mismatches(), session.repairs(),
-                 status.round_trip_ms, session.slowdowns());
+                 status.round_trip_ms, session.slowdowns(), status.input_delay,
+                 session.provisional() ? 1 : 0);
     return logged ? 0 : 1;
 }
 

@@ -94,6 +94,17 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                                                          : options.data_dir;
                 target = value;
             }
+        } else if (name == "chart") {
+            // Two values: the demo and the picture.
+            ok = take_value();
+            if (ok && (i + 1 >= args.size() || value.empty() || args[i + 1].empty())) {
+                error = "--chart takes a demo and a picture: --chart DEMO OUT.png";
+                ok = false;
+            }
+            if (ok) {
+                options.chart_demo = value;
+                options.chart_out = args[++i];
+            }
         } else if (name == "fps") {
             ok = take_value();
             if (ok && !parse_int(value, 0, 1000, options.fps)) {
@@ -169,6 +180,13 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         if (!ok) return false;
     }
     if (options.help || options.version) return true;
+    if (!options.chart_demo.empty() &&
+        (options.headless || options.timedemo || !options.play.empty() || !options.script.empty() ||
+         options.network() || !options.trace.empty() || !options.dump.empty() ||
+         !options.record.empty())) {
+        error = "--chart goes alone: it plays the demo for its chart, nothing else";
+        return false;
+    }
     if (options.timedemo) options.headless = true;
     if (options.headless && options.fps_given && options.fps == 0) {
         error = "--fps takes a number 1..1000 with --headless";
@@ -250,10 +268,12 @@ std::string usage_text() {
            "                     kept in ~/.local/share/cellduel/demos, the newest 100)\n"
            "  --play FILE        play the demo FILE in the window; with --headless check it\n"
            "                     frame by frame and say whether it plays the same\n"
+           "  --chart DEMO OUT.png  write a chart of each player's cells over DEMO's game\n"
            "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
            "                     player 1; put LIMIT before --host\n"
            "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640)\n"
-           "  --input-delay N    network: frames between a key and its effect, 0..8 (default 2)\n"
+           "  --input-delay N    network: frames between a key and its effect, 0..8 (default:\n"
+           "                     chosen from the round trip, 1..8)\n"
            "  --net-log FILE     network: write every confirmed frame's inputs and hash\n"
            "  --net-verify FILE  play a net log offline and compare its hashes, then exit\n"
            "  -h, --help         show this help and exit\n"

@@ -21,7 +21,9 @@ struct Options {
     std::string data_dir; // --data-dir DIR
     std::string record;   // --record FILE: the demo of this game
     std::string play;     // --play FILE: a demo to play back (or, headless, to verify)
-    int fps = 35;         // --fps N: 0 uncapped (window only), 1..1000
+    // --chart DEMO OUT.png: a chart of each player's cells over the demo's game.
+    std::string chart_demo, chart_out;
+    int fps = 35; // --fps N: 0 uncapped (window only), 1..1000
     bool fps_given = false;
     int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;
@@ -31,7 +33,7 @@ struct Options {
     std::string join;             // HOST[:PORT] as given
     uint16_t port = 24640;        // --host's port, or the one in --join
     std::string join_host;        // --join's HOST
-    int input_delay = 2;          // --input-delay N: 0..8 frames
+    int input_delay = -1;         // --input-delay N: 0..8 frames; -1: chosen from the round trip
     std::string net_log;          // --net-log FILE: every confirmed frame's inputs and hash
     std::string net_verify;       // --net-verify FILE: play a net log offline and compare
     int64_t test_flip_frame = -1; // --test-flip-frame N: test-only, flip a state bit after frame N

@@ -287,14 +287,36 @@ class SdlWindow final : public Window {
     // again) or Esc, the window closed or a stop signal (false). The window
     // closes unless the game is played again.
     bool result_screen(const Machine& machine) override {
+        const cellduel::window::RgbPicture text = cellduel::window::render_text_screen(
+            machine.text_screen, 3, "Space plays again, Esc quits.");
+        return wait_on_result(
+            machine, [&] { return text; }, nullptr);
+    }
+
+    bool result_screen(const Machine& machine, cellduel::window::ResultView& view,
+                       const std::function<std::string()>& next_opponent) override {
+        uint8_t shown[kDacBytes];
+        auto picture = [&] {
+            ui_->shown_dac(view.dac, shown);
+            return cellduel::window::render_result(view, ui_->colours().data(), shown);
+        };
+        return wait_on_result(machine, picture, [&] { view.opponent = next_opponent(); });
+    }
+
+  private:
+    // A result screen, drawn by `picture`, until Space (true: play again) or
+    // Esc, the window closed or a stop signal (false: the window closes). O
+    // calls `on_o` (when there is one) and draws the screen again.
+    bool wait_on_result(const Machine& machine,
+                        const std::function<cellduel::window::RgbPicture()>& picture,
+                        const std::function<void()>& on_o) {
         if (!window_ || quit_ || stop_signalled()) {
             close(machine);
             return false;
         }
         ui_->focus_lost(); // keys held at the end are not held in the next game
         ui_->take(false, view_);
-        const cellduel::window::RgbPicture text = cellduel::window::render_text_screen(
-            machine.text_screen, 3, "Space plays again, Esc quits.");
+        cellduel::window::RgbPicture text = picture();
         bool again = false, done = false;
         show_rgb(text);
         report_showing("result");
@@ -328,6 +350,10 @@ class SdlWindow final : public Window {
                 if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) again = done = true;
                 if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) done = true;
                 if (event.key.keysym.scancode == SDL_SCANCODE_F11) toggle_fullscreen();
+                if (event.key.keysym.scancode == SDL_SCANCODE_O && on_o) {
+                    on_o();
+                    text = picture();
+                }
                 show_rgb(text);
                 break;
             default:
@@ -345,7 +371,6 @@ class SdlWindow final : public Window {
         return true;
     }
 
-  private:
     // Window rows per game row at `scale`.
     int rows_per_row(int scale) const {
         return config_.aspect ? cellduel::window::aspect_rows(scale) : scale;

@@ -12,6 +12,7 @@
 #include "settings.h"
 #include "window.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -51,6 +52,11 @@ class WindowUi {
     void set_paused(bool paused) { paused_ = paused; }
     bool key_test() const { return key_test_; }
 
+    // The players' colours as the window shows them now (colour blind or not).
+    std::array<uint32_t, 2> colours() const {
+        return {cellduel::window::player_colour(0, colour_blind_),
+                cellduel::window::player_colour(1, colour_blind_)};
+    }
     // The DAC as the window shows it (calm, colour blind).
     void shown_dac(const uint8_t* dac, uint8_t* shown) const;
     // Whether anything is drawn over the picture now.
