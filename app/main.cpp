@@ -13,6 +13,7 @@
 #include "net_verify.h"
 #include "options.h"
 #include "outputs.h"
+#include "picture_files.h"
 #include "record.h"
 #include "runner.h"
 #include "script.h"
@@ -56,7 +57,7 @@ void on_frame(const cellduel::Game& game) {
 // The pictures the game opens, read once before it starts; what cannot be
 // read is reported here, once, and the game prints "Pcx not found!" for it.
 std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
-    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    auto disk = pc::read_disk(cellduel::picture_files(), data_dir);
     for (const pc::DiskFile& file : disk->files)
         if (!file.found)
             std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
@@ -179,7 +180,7 @@ std::vector<cellduel::NamedInput> inputs_of(const cellduel::Options& options) {
         inputs.push_back(
             {options.config.empty() ? "the settings file" : "--config", settings_path(options)});
 #endif
-    for (const char* name : {"vasktitl.pcx", "vask2.pcx"})
+    for (const std::string& name : cellduel::picture_files())
         inputs.push_back(
             {std::string("the picture ") + name, pc::find_data_file(options.data_dir, name)});
     return inputs;

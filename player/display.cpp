@@ -1,4 +1,5 @@
 #include "display.h"
+#include "machine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,7 +52,7 @@ void display_dac(const uint8_t* dac, const ColourSettings& settings, uint8_t* sh
 uint32_t player_colour(int player, bool colour_blind) {
     const Rgb c = colour_blind ? (player == 0 ? kSkyBlue : kOrange)
                                : (player == 0 ? Rgb{8, 63, 12} : Rgb{63, 12, 12});
-    auto eight = [](int v) { return static_cast<uint32_t>(v << 2 | v >> 4); };
+    auto eight = [](int v) { return uint32_t{pc::dac_to_8bit(static_cast<uint8_t>(v))}; };
     return eight(c.r) << 16 | eight(c.g) << 8 | eight(c.b);
 }
 

@@ -5,6 +5,7 @@
 
 #include "computer_host.h"
 #include "demo.h"
+#include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "runner.h"
@@ -26,7 +27,7 @@ namespace {
 using testing::TempDir;
 
 std::shared_ptr<const pc::Disk> pictures() {
-    static const auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_TEST_DATA_DIR);
+    static const auto disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_TEST_DATA_DIR);
     return disk;
 }
 

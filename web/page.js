@@ -6,7 +6,6 @@
 
 const params = new URLSearchParams(location.search);
 const testMode = params.has("test");
-const pictures = ["vasktitl.pcx", "vask2.pcx"];
 const $ = (id) => document.getElementById(id);
 
 function setPhase(phase) {
@@ -125,7 +124,9 @@ function withBytes(bytes, call) {
   }
 }
 
+// The pictures the game opens, by the names the module gives.
 async function loadPictures() {
+  const pictures = Module.UTF8ToString(Module._cellduel_picture_files()).split("\n");
   for (const name of pictures) {
     let response;
     try {

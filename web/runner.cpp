@@ -21,6 +21,7 @@
 #include "disk.h"
 #include "game.h"
 #include "machine.h"
+#include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "script.h"
@@ -45,7 +46,6 @@ using cellduel::HandOff;
 using cellduel::Phase;
 
 constexpr double kSlotMs = 1000.0 / 35;
-const char* const kPictures[] = {"vasktitl.pcx", "vask2.pcx"};
 
 // What a present put on the screen, with what the game drew on it after: the
 // screen, the DAC and the pixel mask as the next hand-off finds them.
@@ -154,7 +154,7 @@ struct Page {
 
 std::shared_ptr<const pc::Disk> page_disk() {
     std::vector<pc::DiskFile> files;
-    for (const char* name : kPictures) {
+    for (const std::string& name : cellduel::picture_files()) {
         auto found = std::find_if(page.files.begin(), page.files.end(),
                                   [&](const pc::DiskFile& f) { return f.name == name; });
         if (found != page.files.end()) {
@@ -301,6 +301,14 @@ std::string returned; // what the last call that returns text returned
 } // namespace
 
 extern "C" {
+
+// The names of the pictures the game opens, one a line, for the page to fetch.
+const char* cellduel_picture_files() {
+    returned.clear();
+    for (const std::string& name : cellduel::picture_files())
+        returned += (returned.empty() ? "" : "\n") + name;
+    return returned.c_str();
+}
 
 // A picture file for the game, fetched by the page.
 void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {

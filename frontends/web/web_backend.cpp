@@ -74,10 +74,7 @@ class Page {
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
             const int c = i & mask;
-            // The DAC has six bits a component, as dac_to_rgb converts them for pictures.
-            const auto level = [&](int k) {
-                return static_cast<uint32_t>(((dac[3 * c + k] & 63) * 255 + 31) / 63);
-            };
+            const auto level = [&](int k) { return uint32_t{dac_to_8bit(dac[3 * c + k])}; };
             colours[i] = 0xFF000000u | level(2) << 16 | level(1) << 8 | level(0); // RGBA bytes
         }
         for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = colours[screen[i]];

@@ -1,6 +1,7 @@
 // The browser's keys by position (KeyboardEvent.code) as the bytes of a PC
 // keyboard (scan code set 1): the same bytes the window backend sends for the
-// same physical key, so W, A, S, D and X stay in place on every layout.
+// same physical key (both read the player layer's table of keys, keys.h), so
+// W, A, S, D and X stay in place on every layout.
 // Plain C++, no browser in sight, so the native tests check it too.
 #pragma once
 

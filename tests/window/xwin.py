@@ -247,7 +247,7 @@ def main(argv):
         pcx_rows, pcx_palette = read_pcx(argv[3])
         if "--palette" in argv:
             for i in range(255):
-                want = tuple(((v >> 2) * 255 + 31) // 63 for v in pcx_palette[i])
+                want = tuple((v & 0xFC) | (v >> 6) for v in pcx_palette[i])
                 if palette[i] != want:
                     print(f"colour {i}: screenshot {palette[i]}, picture {want}")
                     return 1
