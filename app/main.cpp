@@ -64,6 +64,13 @@ std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
     return disk;
 }
 
+// The sides the computer plays, for the demo.
+void note_players(cellduel::demo::Recorder& recorder, const cellduel::bot::Seat sides[2]) {
+    for (int side = 0; side < 2; ++side)
+        recorder.set_player(
+            side, sides[side].kind == cellduel::bot::Seat::Kind::cpu ? sides[side].level : 0);
+}
+
 #ifdef CELLDUEL_HAVE_WINDOW
 // Who plays player 2, as the result screen names it.
 std::string opponent_name(const cellduel::bot::Seat& seat) {
@@ -87,11 +94,7 @@ void next_opponent(cellduel::bot::Seat& seat) {
 // The result screen's view of a game that has ended: its last arena and counts.
 void fill_result(const cellduel::Game& game, const cellduel::bot::Seat& opponent,
                  cellduel::window::ResultView& view) {
-    view.arena.resize(140 * 140);
-    for (int y = 0; y < 140; ++y)
-        std::memcpy(&view.arena[static_cast<size_t>(y) * 140],
-                    game.frame_buffer + (30 + y) * 320 + 90, 140);
-    std::memcpy(view.dac, game.pc.dac, sizeof view.dac);
+    cellduel::window::set_final_arena(view, game.frame_buffer, game.pc.dac);
     view.tally[0] = game.tally[1];
     view.tally[1] = game.tally[2];
     view.opponent = opponent_name(opponent);
@@ -311,6 +314,7 @@ int play(int argc, char** argv) {
         cellduel::ScriptHost keyboard(script);
         cellduel::ComputerHost host(keyboard, options.side);
         cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+        note_players(recorder, options.side);
         const bool recording = !options.record.empty();
         if (recording) {
             keyboard.observe(&recorder);
@@ -377,6 +381,7 @@ int play(int argc, char** argv) {
         for (;;) {
             // Every window game is kept as a demo.
             cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+            note_players(recorder, sides);
             cellduel::window::ResultView result;
             result.chart.fps = options.fps > 0 ? options.fps : 35;
             cellduel::run_window_game(

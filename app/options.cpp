@@ -165,6 +165,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             }
         } else if (name == "p1" || name == "p2") {
             ok = take_value();
+            if (ok) options.side_given[name[1] - '1'] = true;
             if (ok && !bot::parse_side(value, options.side[name[1] - '1'])) {
                 error = "--" + name + " takes cpu or cpu:LEVEL (LEVEL 1..5), not '" +
                         value.substr(0, 40) + "'";
@@ -194,6 +195,12 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
     }
     if (!options.script.empty() && !options.headless) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (!options.play.empty() && options.headless &&
+        (options.side_given[0] || options.side_given[1])) {
+        error = "--p1 and --p2 with --play choose who plays after a take-over (T) in the window; "
+                "a headless check plays the demo's own keys";
         return false;
     }
     if (!options.script.empty() && !options.play.empty()) {

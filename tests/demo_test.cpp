@@ -186,6 +186,13 @@ TEST(DemoTest, TheComputersKeysAreRecordedAsAPlayersAre) {
                                   script.frames.begin(), script.frames.end(),
                                   [&](const pc::FrameEvent& e) { return e.frame <= game->frame; }));
     EXPECT_GT(recorder.demo().events.size(), scripted + 10);
+    // The demo names the side the computer played (for a take-over), and a
+    // game of people names none.
+    recorder.set_player(1, 2);
+    const Demo back = reparsed(recorder.demo());
+    EXPECT_EQ(back.players[0], "");
+    EXPECT_EQ(back.players[1], "cpu:2");
+    EXPECT_EQ(format_demo(back).find("player 1"), std::string::npos);
 }
 
 TEST(DemoTest, ADifferentGameIsNamedWhereItFirstDiverges) {
@@ -297,6 +304,12 @@ TEST(DemoTest, BadFilesAreRefusedWithTheirLine) {
          "the title lines never press space"},
         {"a title stamp of days", replaced("title 2 down space", "title 4294967295 down space"),
          header_end, "more than a title wait ever reaches"},
+        {"a player 3", replaced("clock virtual\n", "clock virtual\nplayer 3 cpu:2\n"), header_end,
+         "'player' is"},
+        {"a player no computer", replaced("clock virtual\n", "clock virtual\nplayer 1 robot\n"),
+         header_end, "'player' is"},
+        {"a player among the events", replaced("at 0.0 up space", "player 1 cpu:2"), header_end + 1,
+         "belongs to the header"},
     };
     for (const BadDemo& c : cases) {
         Demo demo;

@@ -303,13 +303,23 @@ class SdlWindow final : public Window {
         return wait_on_result(machine, picture, [&] { view.opponent = next_opponent(); });
     }
 
+    void show_result(const Machine& machine, cellduel::window::ResultView& view) override {
+        uint8_t shown[kDacBytes];
+        auto picture = [&] {
+            ui_->shown_dac(view.dac, shown);
+            return cellduel::window::render_result(view, ui_->colours().data(), shown);
+        };
+        wait_on_result(machine, picture, nullptr, true);
+    }
+
   private:
     // A result screen, drawn by `picture`, until Space (true: play again) or
     // Esc, the window closed or a stop signal (false: the window closes). O
     // calls `on_o` (when there is one) and draws the screen again.
     bool wait_on_result(const Machine& machine,
                         const std::function<cellduel::window::RgbPicture()>& picture,
-                        const std::function<void()>& on_o) {
+                        const std::function<void()>& on_o, bool over_a_demo = false) {
+        if (over_a_demo && (!window_ || quit_ || stop_signalled())) return false;
         if (!window_ || quit_ || stop_signalled()) {
             close(machine);
             return false;
@@ -326,9 +336,13 @@ class SdlWindow final : public Window {
             switch (event.type) {
             case SDL_QUIT:
                 done = true;
+                quit_ = quit_ || over_a_demo; // the viewer quits then too
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    done = true;
+                    quit_ = quit_ || over_a_demo;
+                }
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     ui_->focus_lost();
                     test_report("focus out");
@@ -354,11 +368,18 @@ class SdlWindow final : public Window {
                     on_o();
                     text = picture();
                 }
+                if (event.key.keysym.scancode == SDL_SCANCODE_C && over_a_demo) done = true;
                 show_rgb(text);
                 break;
             default:
                 break;
             }
+        }
+        if (over_a_demo) {
+            // Back to the demo: its picture is drawn again at the next sync.
+            converted_ = false;
+            redraw_ = true;
+            return true;
         }
         if (!again) {
             close(machine);

@@ -84,6 +84,9 @@ class Window {
                                const std::function<std::string()>& /*next_opponent*/) {
         return result_screen(machine);
     }
+    // A demo's result screen (`view`), over the demo in the window until
+    // Space, Esc or C; the window then shows the demo again.
+    virtual void show_result(const Machine& /*machine*/, cellduel::window::ResultView& /*view*/) {}
     // True once for each press of the Pause key (which never reaches the keyboard).
     virtual bool take_pause_key() { return false; }
     // The pace from now on: pictures a second, 0 as fast as they come.
