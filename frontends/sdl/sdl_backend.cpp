@@ -603,6 +603,9 @@ class SdlWindow final : public Window {
             return false;
         }
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE); // nothing uses it; fewer wake-ups
+        // The X events themselves, to see the window destroyed by another client
+        // (SDL sends no event of its own for that).
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_ShowCursor(config_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
         return true;
     }
@@ -666,7 +669,34 @@ class SdlWindow final : public Window {
         return true;
     }
 
+    // True for the X server's word that our window has been destroyed.
+    bool window_destroyed(const SDL_Event& event) const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const SDL_SysWMmsg* msg = event.syswm.msg;
+        if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify)
+            return false;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        return window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 &&
+               msg->msg.x11.event.xdestroywindow.window == info.info.x11.window;
+#else
+        (void)event;
+        return false;
+#endif
+    }
+
     void close_video() {
+        if (window_gone_) {
+            // The X window is gone: SDL's own would wait on requests the server
+            // answers with errors. The connection goes with the process.
+            window_ = nullptr;
+            renderer_ = nullptr;
+            texture_ = nullptr;
+            status_texture_ = nullptr;
+            surface_ = nullptr;
+            pending_ = false;
+            return;
+        }
         if (status_texture_) SDL_DestroyTexture(status_texture_);
         status_texture_ = nullptr;
         ui_ = std::make_unique<WindowUi>(config_.ui); // its pads go with the subsystems
@@ -984,6 +1014,13 @@ class SdlWindow final : public Window {
     void handle(const SDL_Event& event) {
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) report_key_after_drawing(event);
         const bool at_title = machine_ && machine_->video_mode == 0x13 && !view_.playing;
+        // Esc at the title quits, as closing the window does (in fullscreen
+        // there is no close button); the key test takes it for itself.
+        if (event.type == SDL_KEYDOWN && !event.key.repeat &&
+            event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && at_title && !ui_->key_test()) {
+            quit_ = true;
+            return;
+        }
         if (ui_->handle(event, at_title, view_.playing)) {
             if (event.type == SDL_KEYDOWN) {
                 converted_ = false; // a window key may have changed the colours
@@ -994,6 +1031,14 @@ class SdlWindow final : public Window {
         switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
+            break;
+        case SDL_SYSWMEVENT:
+            if (window_destroyed(event)) {
+                // Gone from the X server: the game ends as when the window is
+                // closed, and nothing more is asked of the window that was.
+                window_gone_ = true;
+                quit_ = true;
+            }
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -1119,6 +1164,7 @@ class SdlWindow final : public Window {
     bool shown_mode_ = false; // the machine's mode 0x13 has been seen
     std::unique_ptr<WindowUi> ui_;
     GameView view_;
+    bool window_gone_ = false; // destroyed by another X client
     Clock::duration paused_for_{};
     int next_screenshot_ = 1;
     const char* showing_ = "";              // what the test report last said the window shows
