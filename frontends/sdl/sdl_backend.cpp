@@ -470,7 +470,10 @@ class SdlWindow final : public Window {
             return;
         }
         // A DAC or screen change without a present shows while idling too.
-        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_) show();
+        const bool note = ui_->note_due(); // shown, or just gone: drawn again
+        if (note) redraw_ = true;
+        restore_caption();
+        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_ || note) show();
         if (!pump_events()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
@@ -685,6 +688,13 @@ class SdlWindow final : public Window {
 #endif
     }
 
+    // The window's own title again, once a screenshot's has been there a while.
+    void restore_caption() {
+        if (!captioned_ || !window_ || Clock::now() < caption_until_) return;
+        SDL_SetWindowTitle(window_, "cellduel");
+        captioned_ = false;
+    }
+
     void close_video() {
         if (window_gone_) {
             // The X window is gone: SDL's own would wait on requests the server
@@ -725,7 +735,10 @@ class SdlWindow final : public Window {
     void show_now() {
         if (!window_) return;
         const bool changed = convert();
-        if (changed || redraw_ || ui_->key_test() || showing_ui_ || ui_->overlays(view_)) render();
+        const bool note = ui_->note_due();
+        restore_caption();
+        if (changed || redraw_ || note || ui_->key_test() || showing_ui_ || ui_->overlays(view_))
+            render();
         report_showing(ui_->key_test() ? "keys" : view_.playing ? "play" : "title");
     }
 
@@ -1110,6 +1123,24 @@ class SdlWindow final : public Window {
             if (write_indexed_png_new(name, kScreenWidth, kScreenHeight, pixels, palette, error)) {
                 std::fprintf(stderr, "cellduel: saved %s\n", name);
                 test_report("saved %s", name);
+                // Where it went, briefly over the picture (never in the picture saved).
+                std::string dir;
+                if (char* cwd = ::getcwd(nullptr, 0)) {
+                    dir = cwd;
+                    std::free(cwd);
+                }
+                if (dir.empty()) dir = ".";
+                if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+                    // Fullscreen has no title bar: a note over the picture.
+                    if (dir.size() > 36) dir = "..." + dir.substr(dir.size() - 33);
+                    ui_->set_note({std::string("Saved ") + name + " in", dir});
+                    redraw_ = true;
+                } else {
+                    SDL_SetWindowTitle(
+                        window_, ("cellduel: saved " + std::string(name) + " in " + dir).c_str());
+                    caption_until_ = Clock::now() + std::chrono::seconds(3);
+                    captioned_ = true;
+                }
                 ++next_screenshot_;
                 return;
             }
@@ -1165,6 +1196,8 @@ class SdlWindow final : public Window {
     std::unique_ptr<WindowUi> ui_;
     GameView view_;
     bool window_gone_ = false; // destroyed by another X client
+    bool captioned_ = false;   // the title bar names a screenshot until caption_until_
+    Clock::time_point caption_until_{};
     Clock::duration paused_for_{};
     int next_screenshot_ = 1;
     const char* showing_ = "";              // what the test report last said the window shows
