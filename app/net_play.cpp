@@ -1,12 +1,12 @@
 #include "net_play.h"
 
 #include "bindings.h"
-#include "enet_transport.h"
 #include "files.h"
 #include "outputs.h"
 #include "picture_files.h"
 #include "session.h"
 #include "test_report.h"
+#include "udp_transport.h"
 
 #include <cerrno>
 #include <chrono>
@@ -219,8 +219,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
                       NetGameRecord* record) {
     std::string error;
     std::unique_ptr<net::Transport> transport =
-        options.host ? net::enet_listen(options.port, error)
-                     : net::enet_connect(options.join_host, options.port, error);
+        options.host ? net::udp_listen(options.port, error)
+                     : net::udp_connect(options.join_host, options.port, error);
     if (!transport) {
         std::fprintf(stderr, "cellduel: %s\n", error.c_str());
         return 1;

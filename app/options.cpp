@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "enet_transport.h"
+#include "udp_transport.h"
 
 #include "game.h"
 #include "script.h"
@@ -278,7 +278,8 @@ std::string usage_text() {
            "  --chart DEMO OUT.png  write a chart of each player's cells over DEMO's game\n"
            "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
            "                     player 1; put LIMIT before --host\n"
-           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640)\n"
+           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640);\n"
+           "                     an IPv6 address alone, or as [ADDRESS]:PORT\n"
            "  --input-delay N    network: frames between a key and its effect, 0..8 (default:\n"
            "                     chosen from the round trip, 1..8)\n"
            "  --net-log FILE     network: write every confirmed frame's inputs and hash\n"

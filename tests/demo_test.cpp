@@ -391,23 +391,29 @@ TEST(DemoTest, TheTimelineKeepsFewSnapshotsAndStopsAtTheDemosEnd) {
 }
 
 TEST(DemoTest, AGameThatCannotLeaveItsTitleDivergesThere) {
-    // Space down and up at one hand-off: the title's test of the key never sees it.
-    Demo demo;
-    int line = 0;
-    std::string error;
-    ASSERT_TRUE(parse_demo("cellduel-demo 1\ngame-version 1\nstart-tick 0\nfps 35\nlimit 60\n"
-                           "clock virtual\ntitle 3 down space\ntitle 3 up space\n"
-                           "end 0 0000000000000000\n",
-                           demo, line, error))
-        << error;
-    auto game = std::make_unique<Game>();
-    const Verdict verdict = verify_demo(demo, pictures(), *game, {}, nullptr);
-    EXPECT_FALSE(verdict.identical);
-    EXPECT_EQ(verdict.field, "title");
-    const Timeline timeline(demo, pictures());
-    DemoHost host(demo);
-    timeline.seek(10, *game, host); // never waits for a space that cannot come
-    EXPECT_EQ(game->phase, Phase::title);
+    // Space down and up at one hand-off: the title's test of the key never sees
+    // it. On a real clock a tick the game never reads diverges first ("clock"):
+    // the timeline stops at the title all the same.
+    for (const char* clock : {"clock virtual\n", "clock real\ntitle 1 tick 100\n"}) {
+        Demo demo;
+        int line = 0;
+        std::string error;
+        ASSERT_TRUE(parse_demo(std::string("cellduel-demo 1\ngame-version 1\nstart-tick 0\n"
+                                           "fps 35\nlimit 60\n") +
+                                   clock +
+                                   "title 3 down space\ntitle 3 up space\n"
+                                   "end 0 0000000000000000\n",
+                               demo, line, error))
+            << error;
+        auto game = std::make_unique<Game>();
+        const Verdict verdict = verify_demo(demo, pictures(), *game, {}, nullptr);
+        EXPECT_FALSE(verdict.identical);
+        EXPECT_EQ(verdict.field, demo.virtual_clock ? "title" : "clock");
+        const Timeline timeline(demo, pictures());
+        DemoHost host(demo);
+        timeline.seek(10, *game, host); // never waits for a space that cannot come
+        EXPECT_EQ(game->phase, Phase::title) << clock;
+    }
 }
 
 TEST(DemoTest, ATakeOverBeginsAsTheDemoUpToItsCut) {

@@ -1,5 +1,6 @@
 #include "sdl_ui.h"
 
+#include "files.h"
 #include "machine.h"
 
 #include <SDL.h>
@@ -71,9 +72,18 @@ void WindowUi::start() {
         return;
     }
     started_ = true;
-    if (file_exists(options_.pad_mappings) &&
-        SDL_GameControllerAddMappingsFromFile(options_.pad_mappings.c_str()) < 0)
-        std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(), SDL_GetError());
+    // Read by the one reader (a pipe there is never waited on), then given to SDL.
+    std::string mappings, reason;
+    if (file_exists(options_.pad_mappings)) {
+        if (!pc::read_file(options_.pad_mappings, "mappings file", size_t{16} << 20, mappings,
+                           reason))
+            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
+                         reason.c_str());
+        else if (SDL_GameControllerAddMappingsFromRW(
+                     SDL_RWFromConstMem(mappings.data(), static_cast<int>(mappings.size())), 1) < 0)
+            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
+                         SDL_GetError());
+    }
     // Pads already plugged in arrive as SDL_CONTROLLERDEVICEADDED events.
 }
 
