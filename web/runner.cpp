@@ -381,6 +381,16 @@ void cellduel_replay_seek(int frame) {
     if (page.watching && page.demo_host) seek_demo(static_cast<uint64_t>(std::max(0, frame)));
 }
 
+// An action of a player from the page's touch controls or a gamepad: `action`
+// 0..5 left, right, up, down, step, use; 6 space (it leaves the title). Its key
+// goes down (`down` 1) or up, as the keyboard's would, and into the demo alike.
+void cellduel_press(int player, int action, int down) {
+    if (player < 0 || player > 1 || action < 0 || action > 6) return;
+    const uint8_t code =
+        action == 6 ? cellduel::kSpace : cellduel::kPlayerKeys[player].codes()[action];
+    page.host.keys.push_back(down ? code : static_cast<uint8_t>(code | 0x80));
+}
+
 // Watches the last game again: the demo being watched, from its start, or
 // the demo of the game played last, as it was recorded.
 int cellduel_can_watch_again() {
