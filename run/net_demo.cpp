@@ -30,9 +30,9 @@ class ReplaySource final : public Source {
 
 } // namespace
 
-std::unique_ptr<demo::Recorder> record_network_game(
-    const NetGameRecord& record, const std::string& version, Game& last,
-    const std::function<void(const Game&)>& on_frame) {
+std::unique_ptr<demo::Recorder>
+record_network_game(const NetGameRecord& record, const std::string& version, Game& last,
+                    const std::function<void(const Game&)>& on_frame) {
     auto recorder = std::make_unique<demo::Recorder>(record.config, *record.config.disk, version);
     run::TitleTap space(run::TitleTap::Kind::hold); // as both machines left the title
     ReplaySource inputs(record);
