@@ -149,6 +149,7 @@ pc::UiOptions window_settings(const cellduel::Options& options) {
         bool created = false;
         ui.settings = cellduel::window::load_settings(path, created, warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "cellduel: %s\n", w.c_str());
+        ui.warnings = warnings;
         if (created) std::fprintf(stderr, "cellduel: wrote the settings to %s\n", path.c_str());
         ui.pad_mappings =
             (std::filesystem::path(path).parent_path() / "gamecontrollerdb.txt").string();

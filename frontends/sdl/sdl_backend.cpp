@@ -216,6 +216,7 @@ class SdlWindow final : public Window {
     bool start(const WindowConfig& config, std::string& error) {
         config_ = config;
         ui_ = std::make_unique<WindowUi>(config.ui);
+        config_.ui.warnings.clear(); // shown once, by the first UI
         started_ = Clock::now();
         start_ticks_ = ticks_since_midnight();
         quit_ = false;

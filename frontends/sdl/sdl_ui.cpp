@@ -54,10 +54,33 @@ struct WindowUi::Pad {
     }
 };
 
+namespace {
+
+// The settings' complaints as a note: how many, and the first few, each
+// without its file's name and cut to the picture's width.
+std::vector<std::string> settings_note(const std::vector<std::string>& warnings) {
+    constexpr size_t kColumns = 39, kShown = 3;
+    std::vector<std::string> lines = {"The settings file: " + std::to_string(warnings.size()) +
+                                      " thing" + (warnings.size() == 1 ? "" : "s") + " skipped"};
+    for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
+        std::string w = warnings[i];
+        const size_t colon = w.find(": ");
+        if (colon != std::string::npos && colon + 2 < w.size()) w = w.substr(colon + 2);
+        if (w.size() > kColumns) w = w.substr(0, kColumns - 3) + "...";
+        lines.push_back(w);
+    }
+    if (warnings.size() > kShown) lines.push_back("(all of them on standard error)");
+    return lines;
+}
+
+} // namespace
+
 WindowUi::WindowUi(const UiOptions& options)
     : options_(options), mapper_(options.settings), rings_(options.settings.cursor_rings),
       tallies_(options.settings.tallies), calm_(options.settings.calm),
-      colour_blind_(options.settings.colour_blind) {}
+      colour_blind_(options.settings.colour_blind) {
+    if (!options.warnings.empty()) set_note(settings_note(options.warnings), 8);
+}
 
 WindowUi::~WindowUi() {
     pads_.clear();
@@ -219,9 +242,9 @@ void WindowUi::shown_dac(const uint8_t* dac, uint8_t* shown) const {
     cellduel::window::display_dac(dac, {calm_, colour_blind_}, shown);
 }
 
-void WindowUi::set_note(const std::vector<std::string>& lines) {
+void WindowUi::set_note(const std::vector<std::string>& lines, int seconds) {
     note_ = lines;
-    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 }
 
 bool WindowUi::note_due() {

@@ -62,7 +62,7 @@ class WindowUi {
     void shown_dac(const uint8_t* dac, uint8_t* shown) const;
     // A short note over the picture (a screenshot saved, and where), for a
     // few seconds.
-    void set_note(const std::vector<std::string>& lines);
+    void set_note(const std::vector<std::string>& lines, int seconds = 3);
     // True while a note shows, and once more when it has just gone (the
     // picture is then drawn again without it).
     bool note_due();

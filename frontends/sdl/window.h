@@ -31,6 +31,9 @@ struct GameView {
 struct UiOptions {
     cellduel::window::Settings settings = cellduel::window::default_settings();
     std::string pad_mappings; // a gamecontrollerdb.txt to add, if it exists
+    // What the settings file could not use (also on stderr): shown once, in
+    // the window, for a few seconds after it opens.
+    std::vector<std::string> warnings;
 };
 
 struct WindowConfig {
