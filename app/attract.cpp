@@ -33,17 +33,18 @@ bool play_demo(pc::Window& window, const GameConfig& config) {
         s.level = kAttractLevel;
     }
     ComputerHost host(keys, both);
+    window.set_attract(true);
     start_game(*demo, config, host);
     while (step_game(*demo, host) && !keys.pressed) {
     }
+    window.set_attract(false);
     return !window.quit_requested() && !pc::stop_signalled();
 }
 
 } // namespace
 
-void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
-                     const bot::Seat sides[2], const FrameObserver& on_frame, std::string& console,
-                     InputObserver* observer) {
+void run_window_game(pc::Window& window, Game& game, const GameConfig& config, bot::Seat sides[2],
+                     const FrameObserver& on_frame, std::string& console, InputObserver* observer) {
     using Clock = std::chrono::steady_clock;
     const bool demo_only =
         sides[0].kind == bot::Seat::Kind::cpu && sides[1].kind == bot::Seat::Kind::cpu;
@@ -60,6 +61,18 @@ void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
             keys.pressed = false;
             if (!step_game(game, host)) break; // closed at the title
             if (keys.pressed) untouched_since = Clock::now();
+            // The title menu: the computer at player 2 for the game now
+            // starting, or the computer playing itself.
+            int level = 0;
+            const int choice = window.take_title_choice(level);
+            if (choice == 1) {
+                sides[1].kind = bot::Seat::Kind::cpu;
+                sides[1].level = level;
+                host.set_seat(1, sides[1]);
+            } else if (choice == 2) {
+                attract = true;
+                break;
+            }
             if (!demo_only && game.phase == Phase::title &&
                 Clock::now() - untouched_since > std::chrono::seconds(kAttractSeconds)) {
                 attract = true;

@@ -20,6 +20,10 @@ class ComputerHost final : public Host {
     ComputerHost(Host& inner, const bot::Seat sides[2]);
     void hand_off(Game& game, HandOff point) override;
     uint32_t read_clock(const Game& game) override { return inner_.read_clock(game); }
+    // From now on `seat` plays `side` (the title menu's choice).
+    void set_seat(int side, const bot::Seat& seat) {
+        sides_[side] = bot::make_controller(seat, side);
+    }
     // True when the computer plays both sides.
     bool demo() const { return sides_[0] && sides_[1]; }
     // Sees the computer's key bytes (a demo recorder; the inner host's are its own).

@@ -150,10 +150,12 @@ pc::UiOptions window_settings(const cellduel::Options& options) {
         ui.settings = cellduel::window::load_settings(path, created, warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "cellduel: %s\n", w.c_str());
         ui.warnings = warnings;
+        ui.menu_state = (std::filesystem::path(path).parent_path() / "title-menu.txt").string();
         if (created) std::fprintf(stderr, "cellduel: wrote the settings to %s\n", path.c_str());
         ui.pad_mappings =
             (std::filesystem::path(path).parent_path() / "gamecontrollerdb.txt").string();
     }
+    ui.max_level = cellduel::bot::kMaxLevel;
     if (options.calm) ui.settings.calm = true;
     if (options.colour_blind) ui.settings.colour_blind = true;
     return ui;
@@ -393,6 +395,7 @@ int play(int argc, char** argv) {
                     result.chart.add(g.tally[1], g.tally[2]);
                 },
                 console, &recorder);
+            note_players(recorder, sides); // the title menu may have seated the computer
             recorder.finish(*game);
             cellduel::keep_window_demo(options, *game, recorder, status);
             if (game->phase != cellduel::Phase::result) break;
