@@ -4,13 +4,14 @@
 #pragma once
 
 #include "game.h"
-#include "runner.h"
+#include "seam.h"
 #include "seat.h"
 #include "window.h"
 
 #include <string>
+#include <vector>
 
-namespace cellduel {
+namespace cellduel::run {
 
 // Seconds the title waits untouched before the demo starts.
 inline constexpr int kAttractSeconds = 20;
@@ -18,14 +19,14 @@ inline constexpr int kAttractSeconds = 20;
 // its poison for the second half, so the arena stays alive for the onlooker.
 inline constexpr int kAttractLevel = 1;
 
-// Plays `game` in `window` from start-up to the end, as run_game does, with
-// `sides` on the keyboard, and the attract demo at an untouched title (never
-// when the computer plays both sides: that game is a demo already).
-// `observer` (may be null) sees every input of the game (a demo recorder;
-// the attract demo is no game of the players' and stays unseen).
-// The title menu may seat the computer at player 2: `sides` then says so.
+// Plays `game` in `window` from start-up to the end with `sides` on the
+// keyboard, and the attract demo at an untouched title (never when the
+// computer plays both sides: that game is a demo already). `observers` see
+// the game (a demo recorder, the trace; the attract demo is no game of the
+// players' and stays unseen). What the game wrote in text mode (the result)
+// is added to `console`. The title menu may seat the computer at player 2:
+// `sides` then says so.
 void run_window_game(pc::Window& window, Game& game, const GameConfig& config, bot::Seat sides[2],
-                     const FrameObserver& on_frame, std::string& console,
-                     InputObserver* observer = nullptr);
+                     const std::vector<Observer*>& observers, std::string& console);
 
-} // namespace cellduel
+} // namespace cellduel::run

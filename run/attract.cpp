@@ -1,41 +1,32 @@
 #include "attract.h"
 
-#include "computer_host.h"
-#include "window_host.h"
+#include "runner.h"
+#include "sources.h"
+#include "window_source.h"
 
 #include <chrono>
 #include <memory>
 
-namespace cellduel {
+namespace cellduel::run {
 namespace {
-
-// The window's keyboard, noting whether a key went down.
-class WatchedWindow final : public WindowHost {
-  public:
-    using WindowHost::WindowHost;
-    bool pressed = false;
-
-  protected:
-    void deliver(Game& game, uint8_t byte) override {
-        if (byte < 0x80) pressed = true;
-        WindowHost::deliver(game, byte);
-    }
-};
 
 // Plays a demo of the computer against itself until it ends or a key goes
 // down. False when the window was closed meanwhile.
 bool play_demo(pc::Window& window, const GameConfig& config) {
     auto demo = std::make_unique<Game>();
-    WatchedWindow keys(window);
     bot::Seat both[2];
     for (bot::Seat& s : both) {
         s.kind = bot::Seat::Kind::cpu;
         s.level = kAttractLevel;
     }
-    ComputerHost host(keys, both);
+    TitleTap tap(TitleTap::Kind::hold);
+    WindowSource keys(window);
+    ComputerSource computer(both);
+    Runner runner;
+    runner.add(tap).add(keys).add(computer).set_clock(keys);
     window.set_attract(true);
-    start_game(*demo, config, host);
-    while (step_game(*demo, host) && !keys.pressed) {
+    runner.start(*demo, config);
+    while (runner.step(*demo) && !keys.pressed()) {
     }
     window.set_attract(false);
     return !window.quit_requested() && !pc::stop_signalled();
@@ -44,23 +35,27 @@ bool play_demo(pc::Window& window, const GameConfig& config) {
 } // namespace
 
 void run_window_game(pc::Window& window, Game& game, const GameConfig& config, bot::Seat sides[2],
-                     const FrameObserver& on_frame, std::string& console, InputObserver* observer) {
+                     const std::vector<Observer*>& observers, std::string& console) {
     using Clock = std::chrono::steady_clock;
-    const bool demo_only =
-        sides[0].kind == bot::Seat::Kind::cpu && sides[1].kind == bot::Seat::Kind::cpu;
     for (;;) {
-        WatchedWindow keys(window);
-        ComputerHost host(keys, sides);
-        keys.observe(observer);
-        host.observe(observer);
-        if (observer) observer->restart(); // after an attract demo: a new title
-        start_game(game, config, host);
+        TitleTap tap(TitleTap::Kind::hold);
+        WindowSource keys(window);
+        ComputerSource computer(sides);
+        const bool demo_only = computer.both();
+        Runner runner;
+        if (demo_only) runner.add(tap);
+        runner.add(keys).add(computer).set_clock(keys);
+        for (Observer* o : observers) {
+            runner.add(*o);
+            o->restart(); // after an attract demo: a new title
+        }
+        runner.start(game, config);
         auto untouched_since = Clock::now();
         bool attract = false;
         while (game.phase == Phase::title) {
-            keys.pressed = false;
-            if (!step_game(game, host)) break; // closed at the title
-            if (keys.pressed) untouched_since = Clock::now();
+            keys.clear_pressed();
+            if (!runner.step(game)) break; // closed at the title
+            if (keys.pressed()) untouched_since = Clock::now();
             // The title menu: the computer at player 2 for the game now
             // starting, or the computer playing itself.
             int level = 0;
@@ -68,7 +63,7 @@ void run_window_game(pc::Window& window, Game& game, const GameConfig& config, b
             if (choice == 1) {
                 sides[1].kind = bot::Seat::Kind::cpu;
                 sides[1].level = level;
-                host.set_seat(1, sides[1]);
+                computer.set_seat(1, sides[1]);
             } else if (choice == 2) {
                 attract = true;
                 break;
@@ -80,21 +75,18 @@ void run_window_game(pc::Window& window, Game& game, const GameConfig& config, b
             }
         }
         if (attract) {
-            if (!play_demo(window, config)) { // closed during the demo: as at the title
-                game.phase = Phase::closed;
+            if (!play_demo(window, config)) {
+                // Closed during the demo: as at the title. The window's
+                // source quits the title at its next poll.
+                runner.play(game);
                 return;
             }
             continue; // back to the title
         }
-        while (game.phase == Phase::play) {
-            const uint64_t frame = game.frame;
-            const bool going = step_game(game, host);
-            if (game.frame != frame && on_frame) on_frame(game);
-            if (!going) break;
-        }
+        runner.play(game);
         console += pc::take_console_output(game.pc);
         return;
     }
 }
 
-} // namespace cellduel
+} // namespace cellduel::run
