@@ -289,11 +289,29 @@ bool vector_supported();
 void step_rows_vector(Game& game, Host& host);
 #endif
 
-// Which passes step_generation uses: the vector ones where the CPU has them
-// (settled once: it is the CPU's, not any game's).
+#if defined(__x86_64__)
+// The wide passes: 64 cells at a time with AVX-512 (F, BW, VL, VBMI), and a
+// walk that takes two cells a step (arena_wide.cpp). Run only where the CPU has them.
+#define CELLDUEL_WIDE_ROWS 1
+#define CELLDUEL_WIDE_TARGET [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2,popcnt")]]
+bool wide_supported();
+void step_rows_wide(Game& game, Host& host);
+#endif
+
+// The ways through a generation, all giving the same bytes: the portable
+// passes, the vector ones (AVX2, or WebAssembly SIMD) and the wide ones (AVX-512).
+enum class Rows { portable, vector, wide };
+inline constexpr Rows kAllRows[] = {Rows::portable, Rows::vector, Rows::wide};
+const char* rows_name(Rows rows);
+// Whether this build and this CPU can run them (settled once: it is the CPU's).
+bool rows_supported(Rows rows);
+// The fastest of them here: what step_generation uses.
+Rows best_rows();
+
+// Whether the vector passes run here (the state hash takes its AVX2 path then).
 bool vector_rows();
-// step_generation with the vector passes (where the CPU has them) or the
-// portable ones; tests and benchmarks check and time both.
-void step_generation_with(Game& game, Host& host, bool vector);
+// step_generation with the given passes, or the portable ones where those
+// cannot run here; tests and benchmarks check and time each.
+void step_generation_with(Game& game, Host& host, Rows rows);
 
 } // namespace cellduel::arena_rows
