@@ -88,7 +88,7 @@ void BM_PlanningPerFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlanningPerFrame)
-    ->DenseRange(1, 5)
+    ->DenseRange(1, 6)
     ->UseManualTime()
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);

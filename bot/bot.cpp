@@ -1,6 +1,7 @@
 #include "bot.h"
 
 #include "bindings.h"
+#include "seat.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -69,14 +70,17 @@ LevelSettings level_settings(int level) {
     // candidates, horizon, generations a frame, reaction, error %, jitter, trail seeds,
     // endgame factor and horizon, trails kept for the end and when they are laid,
     // shadowing
-    static constexpr LevelSettings kLevels[5] = {
+    static constexpr LevelSettings kLevels[6] = {
         {6, 24, 24, 16, 0, 0, 1, 1, 24, 1, 0, false},   //
         {12, 32, 96, 13, 2, 1, 2, 2, 48, 1, 0, false},  //
         {18, 48, 200, 7, 1, 0, 2, 2, 64, 1, 0, false},  //
         {26, 56, 400, 4, 0, 0, 3, 2, 84, 1, 0, false},  //
         {40, 64, 720, 0, 0, 0, 3, 2, 110, 2, 45, true}, //
+        // Level 6 spends what the wide generation saves: more plans a
+        // round, each played further and with more trail shapes.
+        {56, 72, 1000, 0, 0, 0, 4, 2, 120, 2, 45, true}, //
     };
-    return kLevels[std::clamp(level, 1, 5) - 1];
+    return kLevels[std::clamp(level, kMinLevel, kMaxLevel) - 1];
 }
 
 uint8_t PlanRunner::keys(const Seen& me, int frames_left) {

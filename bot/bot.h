@@ -34,7 +34,7 @@ struct LevelSettings {
     bool shadow;         // near the end, wait near the other cursor with a mine ready
 };
 
-// The settings of level 1..5 (clamped into that range).
+// The settings of level 1..6 (clamped into that range).
 LevelSettings level_settings(int level);
 
 // One step of a plan: go to (x, y), select `tool` on the way and use it once

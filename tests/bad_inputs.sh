@@ -516,8 +516,8 @@ done <<'EOF'
 --headless --trace=|option --trace needs a non-empty value
 --headless --dump=|option --dump needs a non-empty value
 --help=yes|option --help takes no value
---headless --p2 cpu:9|--p2 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'cpu:9'
---headless --p1 robot|--p1 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'robot'
+--headless --p2 cpu:9|--p2 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'cpu:9'
+--headless --p1 robot|--p1 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'robot'
 --headless --p3 cpu|unknown option --p3 (the sides are --p1 and --p2)
 --headless --p1|option --p1 needs a value
 EOF

@@ -63,7 +63,7 @@ struct Picture {
 class PageHost final : public cellduel::Host {
   public:
     // `inner`, when given, plays its input too (a script's, a demo's); with a
-    // `computer_level` (1..5) the computer plays player 2; `recorder`, when
+    // `computer_level` (1..6) the computer plays player 2; `recorder`, when
     // given, sees every input.
     void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder) {
         inner_ = inner;
@@ -176,7 +176,7 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
 // What a new game in the page plays with besides the page's keyboard.
 struct Setup {
     cellduel::Host* inner = nullptr; // a script's or a demo's host
-    int computer_level = 0;          // 1..5: the computer plays player 2
+    int computer_level = 0;          // 1..6: the computer plays player 2
     bool record = true;              // a demo of it is kept (not of one being watched)
 };
 
@@ -272,7 +272,7 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
     page.files.push_back(std::move(file));
 }
 
-// A new game at the title (any game under way is left); `computer` 1..5: the
+// A new game at the title (any game under way is left); `computer` 1..6: the
 // computer plays player 2 at that level, 0: player 2 is at the keyboard.
 void cellduel_new_game(int limit, int computer) {
     Setup setup;
