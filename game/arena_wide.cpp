@@ -155,8 +155,17 @@ struct WideScan {
     const uint8_t* state() const { return state_block + 64; }
     alignas(64) uint16_t pair[32 * kChunks];
     uint64_t busy[kChunks];
+    bool group_busy[4 * kChunks]; // any busy cell in each group of 16: what the walk reads
     bool mines;
 };
+
+inline bool group_busy(const WideScan& scan, int g) {
+    return scan.group_busy[g];
+}
+inline void set_busy(WideScan& scan, int c, uint64_t busy) {
+    scan.busy[c] = busy;
+    for (int g = 0; g < 4; ++g) scan.group_busy[4 * c + g] = static_cast<uint16_t>(busy >> (16 * g)) != 0;
+}
 
 // The tables and constants the passes look up, 64 bytes each.
 struct alignas(64) WideConstants {
@@ -168,6 +177,7 @@ struct alignas(64) WideConstants {
     uint8_t pair_factor[64];
     uint8_t west_lane[64], east_lane[64]; // two-register byte permutes: one lane along
     uint8_t west_class16[64];             // by a west neighbour's place & 15: its class * 16
+    uint8_t spread[64];                   // lane 2j + 1 takes pair end j, lane 2j pair end j - 1
     uint8_t fate16[128];                  // by west class * 16 + shape: fate * 16
     uint8_t first_end[128];               // by fate * 16 + cell class * 2 + poison: place & 15
 };
@@ -182,6 +192,7 @@ constexpr WideConstants make_wide_constants() {
             static_cast<uint8_t>(63 + i); // lane 63 of the first, then i - 1 of the second
         c.east_lane[i] = static_cast<uint8_t>(i + 1); // lane i + 1, then lane 0 of the second
         c.west_class16[i] = static_cast<uint8_t>(i < 16 ? 16 * west_class_of_nibble(i) : 0);
+        c.spread[i] = static_cast<uint8_t>(i % 2 ? 64 + i / 2 : i == 0 ? 31 : 64 + i / 2 - 1);
     }
     for (int w = 0; w <= 5; ++w)
         for (int shape = 0; shape < 16; ++shape)
@@ -222,31 +233,51 @@ CELLDUEL_WIDE_TARGET inline __m512i lookup256(const uint8_t* table, __m512i inde
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
 }
 
-// Keys, pair indexes, busy cells and mines of chunk c of arena row `row`
-// (its frame-buffer row), given the row above as it stands: its cells over
-// the chunk, and the chunks west and east of those. Returns the lanes that
-// hold a mine.
-CELLDUEL_WIDE_TARGET inline uint64_t chunk_keys(const uint8_t* row, __m512i above_west,
-                                                __m512i above, __m512i above_east, WideScan& scan,
-                                                int c) {
-    const WideConstants& k = kWideConstants;
+// What the key pass needs of 64 columns of an arena row: the packed weights
+// of the cells above and below added up, and of the cell itself; the cells;
+// and which of them (above or below, and itself) are poison.
+struct Column {
+    __m512i weight, own_weight, own;
+    uint64_t poison, own_poison;
+};
+
+// The columns of chunk c (-1..2) of arena row `row`, given the row above over them.
+CELLDUEL_WIDE_TARGET inline Column column_of(const uint8_t* row, __m512i above, int c) {
+    const __m512i weight = load64(kWideConstants.weight), five = splat(5), four = splat(4);
     const uint8_t* own = row + kArenaLeft + 64 * c;
-    const __m512i weight = load64(k.weight), five = splat(5), four = splat(4);
-    __m512i packed = _mm512_setzero_si512();
-    __mmask64 poison = 0;
-    // The cells above-west and above-east of each: one lane along.
-    const __m512i neighbours[7] = {_mm512_permutex2var_epi8(above_west, load64(k.west_lane), above),
-                                   above,
-                                   _mm512_permutex2var_epi8(above, load64(k.east_lane), above_east),
-                                   load64(own + 1),
-                                   load64(own + 319),
-                                   load64(own + 320),
-                                   load64(own + 321)};
-    for (const __m512i& cells : neighbours) {
-        packed = _mm512_add_epi8(packed, lookup64(weight, _mm512_min_epu8(cells, five)));
-        poison |= _mm512_cmpeq_epi8_mask(cells, four);
-    }
-    const __m512i cells = load64(own);
+    const __m512i below = load64(own + 320);
+    Column column;
+    column.own = load64(own);
+    column.weight = _mm512_add_epi8(lookup64(weight, _mm512_min_epu8(above, five)),
+                                    lookup64(weight, _mm512_min_epu8(below, five)));
+    column.own_weight = lookup64(weight, _mm512_min_epu8(column.own, five));
+    column.poison = _mm512_cmpeq_epi8_mask(above, four) | _mm512_cmpeq_epi8_mask(below, four);
+    column.own_poison = _mm512_cmpeq_epi8_mask(column.own, four);
+    return column;
+}
+
+// Past the last chunk: nothing the arena's cells look at.
+CELLDUEL_WIDE_TARGET inline Column no_column() {
+    return {_mm512_setzero_si512(), _mm512_setzero_si512(), _mm512_setzero_si512(), 0, 0};
+}
+
+// Keys, pair indexes, busy cells and mines of chunk c of arena row `row`
+// (its frame-buffer row), from its columns and those of the chunks west and
+// east of it. Returns the lanes that hold a mine.
+CELLDUEL_WIDE_TARGET inline uint64_t chunk_keys(const Column& west, const Column& here,
+                                                const Column& east, WideScan& scan, int c) {
+    const WideConstants& k = kWideConstants;
+    // Columns west and east of each cell, and the cell east of it: one lane along.
+    const __m512i west_lane = load64(k.west_lane), east_lane = load64(k.east_lane);
+    const __m512i packed = _mm512_add_epi8(
+        _mm512_add_epi8(_mm512_permutex2var_epi8(west.weight, west_lane, here.weight),
+                        here.weight),
+        _mm512_add_epi8(_mm512_permutex2var_epi8(here.weight, east_lane, east.weight),
+                        _mm512_permutex2var_epi8(here.own_weight, east_lane, east.own_weight)));
+    const uint64_t poison = here.poison | here.poison << 1 | west.poison >> 63 |
+                            here.poison >> 1 | east.poison << 63 | here.own_poison >> 1 |
+                            east.own_poison << 63;
+    const __m512i cells = here.own;
     __m512i key = _mm512_or_si512(lookup64(load64(k.cell_key), _mm512_min_epu8(cells, splat(7))),
                                   lookup256(k.shape, packed));
     key = _mm512_mask_add_epi8(key, poison, key, splat(16));
@@ -257,16 +288,15 @@ CELLDUEL_WIDE_TARGET inline uint64_t chunk_keys(const uint8_t* row, __m512i abov
     const __mmask64 two_or_three =
         _mm512_cmpeq_epi8_mask(_mm512_and_si512(packed, splat(6)), splat(2));
     uint64_t busy = _mm512_test_epi8_mask(cells, cells) | two_or_three;
-    uint64_t mines = _mm512_cmpeq_epi8_mask(cells, five);
+    uint64_t mines = _mm512_cmpeq_epi8_mask(cells, splat(5));
     if (c == kChunks - 1) busy &= kLastChunkLanes, mines &= kLastChunkLanes;
-    scan.busy[c] = busy;
+    set_busy(scan, c, busy);
     return mines;
 }
 
-// The same with the row above read from the frame buffer.
-CELLDUEL_WIDE_TARGET inline uint64_t chunk_keys(const uint8_t* row, WideScan& scan, int c) {
-    const uint8_t* above = row - 320 + kArenaLeft + 64 * c;
-    return chunk_keys(row, load64(above - 64), load64(above), load64(above + 64), scan, c);
+// The columns of chunk c with the row above read from the frame buffer.
+CELLDUEL_WIDE_TARGET inline Column column_of(const uint8_t* row, int c) {
+    return column_of(row, load64(row - 320 + kArenaLeft + 64 * c), c);
 }
 
 // Keys of a whole row.
@@ -283,34 +313,33 @@ CELLDUEL_WIDE_TARGET [[gnu::noinline]] void find_keys_wide(const uint8_t* row, W
         // Keys of 0 as well: after an explosion, the walk reads them up to the next mine.
         for (int c = 0; c < kChunks; ++c)
             _mm512_store_si512(scan.key + 64 * c, _mm512_setzero_si512());
-        scan.busy[0] = scan.busy[1] = scan.busy[2] = 0;
+        for (int c = 0; c < kChunks; ++c) set_busy(scan, c, 0);
         scan.mines = false;
         return;
     }
-    uint64_t mines = 0;
-    for (int c = 0; c < kChunks; ++c) mines |= chunk_keys(row, scan, c);
-    scan.mines = mines != 0;
+    const Column before = column_of(row, -1), first = column_of(row, 0),
+                 second = column_of(row, 1), third = column_of(row, 2);
+    scan.mines = (chunk_keys(before, first, second, scan, 0) |
+                  chunk_keys(first, second, third, scan, 1) |
+                  chunk_keys(second, third, no_column(), scan, 2)) != 0;
 }
 
-inline bool group_busy(const WideScan& scan, int g) {
-    return static_cast<uint16_t>(scan.busy[g >> 2] >> (16 * (g & 3))) != 0;
-}
 
 // Walks the 16 cells of group g two at a time from the west neighbour's place
 // (the low six bits of `west`); returns the last one's. Past the row's last
 // cell it walks on through lanes that nothing writes.
-// Only the second cell of each pair is stored (see write_chunk).
-[[gnu::always_inline]] inline uint64_t walk_pairs(WideScan& scan, int g, uint64_t west) {
-    uint8_t* state = scan.state() + 16 * g;
-    if (!group_busy(scan, g)) { // all quiet: they stay empty
-        state[15] = 0;          // the west neighbour of the next group's first cell
-        return 0;
-    }
+// The end states of the second cells of the pairs go into `ends`, one byte a
+// pair in order, and nowhere else: the write pass takes them from there, so
+// nothing waits on stores to memory (see write_pairs).
+[[gnu::always_inline]] inline uint64_t walk_pairs(const WideScan& scan, int g, uint64_t west,
+                                                  uint64_t& ends) {
+    ends = 0;
+    if (!group_busy(scan, g)) return 0; // all quiet: they stay empty
     const uint16_t* pair = scan.pair + 8 * g;
 #pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         west = kPairWords.word[pair[j]] >> (west & 63);
-        state[2 * j + 1] = static_cast<uint8_t>(west);
+        ends = (ends >> 8) | (west << 56);
     }
     return west;
 }
@@ -337,32 +366,12 @@ struct Taken {
 // states and counts the taken ones; returns the chunk's 64 cells as they are
 // now (lanes past the arena as they were). With `pairs`, the walk went two
 // cells a step and left the first of each pair to this pass.
-template <bool kPairs>
-CELLDUEL_WIDE_TARGET inline __m512i write_chunk(uint8_t* row, const WideScan& scan, int c,
-                                                uint64_t lanes, Taken& taken) {
-    const WideConstants& k = kWideConstants;
-    uint8_t* cells = row + kArenaLeft + 64 * c;
-    const __m512i old = load64(cells);
-    lanes &= scan.busy[c]; // quiet cells are empty and stay empty
-    if (!lanes) return old;
-    const __m512i fifteen = splat(15);
-    __m512i nibble = _mm512_and_si512(load64(scan.state() + 64 * c), fifteen);
-    if constexpr (kPairs) {
-        const __m512i west = _mm512_and_si512(load64(scan.state() + 64 * c - 1), fifteen);
-        const __m512i key = load64(scan.key + 64 * c);
-        const __m512i w16 = lookup64(load64(k.west_class16), west);
-        const __m512i fate16 = _mm512_permutex2var_epi8(
-            load64(k.fate16), _mm512_or_si512(w16, _mm512_and_si512(key, fifteen)),
-            load64(k.fate16 + 64));
-        __m512i high = _mm512_and_si512(_mm512_srli_epi16(key, 4), fifteen);
-        const __m512i index =
-            _mm512_or_si512(fate16, _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(w16, splat(64)),
-                                                           high, _mm512_or_si512(high, splat(1))));
-        const __m512i first =
-            _mm512_permutex2var_epi8(load64(k.first_end), index, load64(k.first_end + 64));
-        nibble = _mm512_mask_blend_epi8(0x5555555555555555ull, nibble, first);
-    }
-    const __m512i value = lookup64(load64(k.value_of), nibble);
+// Writes the cells of chunk c in `lanes` (busy ones only) from their end
+// states' nibbles (place & 15) and counts the taken ones; returns the chunk's
+// 64 cells as they are now (lanes past the arena as they were).
+CELLDUEL_WIDE_TARGET inline __m512i write_nibbles(uint8_t* cells, __m512i old, __m512i nibble,
+                                                  uint64_t lanes, Taken& taken) {
+    const __m512i value = lookup64(load64(kWideConstants.value_of), nibble);
     // Bit 7 (kKeepOwn) keeps the old value.
     const __m512i fresh = _mm512_mask_blend_epi8(lanes & ~_mm512_movepi8_mask(value), old, value);
     _mm512_storeu_si512(cells, fresh);
@@ -370,6 +379,54 @@ CELLDUEL_WIDE_TARGET inline __m512i write_chunk(uint8_t* row, const WideScan& sc
         taken.player[p] +=
             std::popcount(lanes & _mm512_cmpeq_epi8_mask(nibble, splat(kTakenNibble[p])));
     return fresh;
+}
+
+// The same from the end states a cell-by-cell walk stored.
+CELLDUEL_WIDE_TARGET inline void write_chunk(uint8_t* row, const WideScan& scan, int c,
+                                             uint64_t lanes, Taken& taken) {
+    uint8_t* cells = row + kArenaLeft + 64 * c;
+    lanes &= scan.busy[c]; // quiet cells are empty and stay empty
+    if (!lanes) return;
+    write_nibbles(cells, load64(cells), _mm512_and_si512(load64(scan.state() + 64 * c), splat(15)),
+                  lanes, taken);
+}
+
+// The 32 pair ends of chunk c (four groups' `ends`) in the low half of a register.
+CELLDUEL_WIDE_TARGET inline __m512i pair_ends(const uint64_t* ends) {
+    return _mm512_set_epi64(0, 0, 0, 0, static_cast<long long>(ends[3]),
+                            static_cast<long long>(ends[2]), static_cast<long long>(ends[1]),
+                            static_cast<long long>(ends[0]));
+}
+
+// The write pass after a walk by pairs: `ends` holds the chunk's pair ends,
+// `before` those of the chunk before (byte 31 the west neighbour of its first
+// cell). The second cell of each pair ends as the walk says; the first is
+// worked out here from its key and the end of the pair before it.
+CELLDUEL_WIDE_TARGET inline __m512i write_pairs(uint8_t* row, const WideScan& scan, int c,
+                                                __m512i before, __m512i ends, uint64_t lanes,
+                                                Taken& taken) {
+    const WideConstants& k = kWideConstants;
+    uint8_t* cells = row + kArenaLeft + 64 * c;
+    const __m512i old = load64(cells);
+    lanes &= scan.busy[c]; // quiet cells are empty and stay empty
+    if (!lanes) return old;
+    const __m512i fifteen = splat(15);
+    // Odd lanes: their pair's end; even lanes: the end of the pair before.
+    const __m512i spread =
+        _mm512_and_si512(_mm512_permutex2var_epi8(before, load64(k.spread), ends), fifteen);
+    const __m512i key = load64(scan.key + 64 * c);
+    const __m512i w16 = lookup64(load64(k.west_class16), spread);
+    const __m512i fate16 = _mm512_permutex2var_epi8(
+        load64(k.fate16), _mm512_or_si512(w16, _mm512_and_si512(key, fifteen)),
+        load64(k.fate16 + 64));
+    const __m512i high = _mm512_and_si512(_mm512_srli_epi16(key, 4), fifteen);
+    const __m512i index =
+        _mm512_or_si512(fate16, _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(w16, splat(64)),
+                                                       high, _mm512_or_si512(high, splat(1))));
+    const __m512i first =
+        _mm512_permutex2var_epi8(load64(k.first_end), index, load64(k.first_end + 64));
+    const __m512i nibble = _mm512_mask_blend_epi8(0x5555555555555555ull, spread, first);
+    return write_nibbles(cells, old, nibble, lanes, taken);
 }
 
 // Writes cells first..last.
@@ -380,7 +437,7 @@ CELLDUEL_WIDE_TARGET inline void write_cells(uint8_t* row, const WideScan& scan,
         const int hi = last < 64 * c + 63 ? last - 64 * c : 63;
         const uint64_t lanes =
             (hi == 63 ? ~uint64_t{0} : (uint64_t{1} << (hi + 1)) - 1) & ~((uint64_t{1} << lo) - 1);
-        write_chunk<false>(row, scan, c, lanes, taken);
+        write_chunk(row, scan, c, lanes, taken);
     }
 }
 
@@ -407,25 +464,37 @@ CELLDUEL_WIDE_TARGET inline void step_row(Game& game, Host& host, int y, WideSca
     const bool more = y < kArenaBottom;
     Taken taken;
     uint64_t west = place_of(row[kArenaLeft - 1]);
-    scan.state()[-1] = static_cast<uint8_t>(west);
     if (!(scan.busy[0] | scan.busy[1] | scan.busy[2])) {
         // Every cell quiet: the row stays as it is.
     } else if (!scan.mines) {
-        // Each write waits a chunk behind the walk, so the end states it
-        // loads have long been stored; the next row's keys take the row's
-        // new cells from the writes, not from memory.
-        for (int g = 0; g < 8; ++g) west = walk_pairs(scan, g, west);
-        const __m512i cells0 = write_chunk<true>(row, scan, 0, ~uint64_t{0}, taken);
-        walk_pairs(scan, 8, west);
-        const __m512i cells1 = write_chunk<true>(row, scan, 1, ~uint64_t{0}, taken);
+        // The write of a chunk follows its walk; the next row's keys take
+        // this row's new cells from the writes, and its first 64 are worked
+        // out before the walk of this row's last cells.
+        uint64_t ends[12] = {};
+        for (int g = 0; g < 4; ++g) west = walk_pairs(scan, g, west, ends[g]);
+        const __m512i ends0 = pair_ends(ends);
+        const __m512i cells0 = write_pairs(row, scan, 0, _mm512_set1_epi8(static_cast<char>(
+                                                             place_of(row[kArenaLeft - 1]))),
+                                           ends0, ~uint64_t{0}, taken);
+        for (int g = 4; g < 8; ++g) west = walk_pairs(scan, g, west, ends[g]);
+        const __m512i ends1 = pair_ends(ends + 4);
+        const __m512i cells1 = write_pairs(row, scan, 1, ends0, ends1, ~uint64_t{0}, taken);
         uint64_t mines = 0;
-        if (more)
-            mines = chunk_keys(row_below, load64(row + kArenaLeft - 64), cells0, cells1, next, 0);
-        const __m512i cells2 = write_chunk<true>(row, scan, 2, kLastChunkLanes, taken);
+        Column before{}, first{}, second{};
+        if (more) {
+            before = column_of(row_below, load64(row + kArenaLeft - 64), -1);
+            first = column_of(row_below, cells0, 0);
+            second = column_of(row_below, cells1, 1);
+            mines = chunk_keys(before, first, second, next, 0);
+        }
+        walk_pairs(scan, 8, west, ends[8]);
+        const __m512i cells2 =
+            write_pairs(row, scan, 2, ends1, pair_ends(ends + 8), kLastChunkLanes, taken);
         add_to_tally(game.tally, taken);
         if (more) {
-            mines |= chunk_keys(row_below, cells0, cells1, cells2, next, 1);
-            mines |= chunk_keys(row_below, cells1, cells2, load64(row + kArenaLeft + 192), next, 2);
+            const Column third = column_of(row_below, cells2, 2);
+            mines |= chunk_keys(first, second, third, next, 1);
+            mines |= chunk_keys(second, third, no_column(), next, 2);
             next.mines = mines != 0;
         }
         return;
