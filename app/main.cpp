@@ -2,6 +2,7 @@
 // window or headless), plays one game and writes what was asked for.
 #include "computer_host.h"
 #include "controller.h"
+#include "data_files.h"
 #include "demo.h"
 #include "disk.h"
 #include "game.h"
@@ -9,6 +10,7 @@
 #include "modes.h"
 #include "net_demo.h"
 #include "net_play.h"
+#include "net_verify.h"
 #include "options.h"
 #include "outputs.h"
 #include "record.h"
@@ -67,66 +69,15 @@ int fail(const std::string& what, const std::string& reason, int status) {
 }
 
 bool read_script(const std::string& path, pc::Script& script, int& status) {
-    constexpr std::streamoff kMaxScript = 64 << 20;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        status = fail(path, std::strerror(errno), 2);
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    std::streamoff total = 0;
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        total += in.gcount();
-        if (total > kMaxScript) {
-            status = fail(path, "script larger than 64 MiB", 2);
-            return false;
-        }
-        try {
-            text.append(buffer, static_cast<size_t>(in.gcount()));
-        } catch (const std::bad_alloc&) {
-            status = fail(path, "script too large to hold in memory", 2);
-            return false;
-        }
-    }
-    if (in.bad()) { // e.g. a directory
-        status = fail(path, std::strerror(errno ? errno : EIO), 2);
-        return false;
-    }
     int line = 0;
     std::string error;
-    bool parsed = false;
-    try {
-        parsed = pc::parse_script(text, script, line, error);
-    } catch (const std::bad_alloc&) {
-        status = fail(path, "script too large to hold in memory", 2);
-        return false;
-    }
-    if (!parsed) {
+    if (pc::load_script(path, script, line, error)) return true;
+    if (line > 0)
         std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), line, error.c_str());
-        status = 2;
-        return false;
-    }
-    return true;
-}
-
-// Whether two paths name one file however they are spelt (links followed,
-// hard links too); for files not yet there, the same name in the same directory.
-bool same_file(const std::string& a, const std::string& b) {
-    if (a.empty() || b.empty()) return false;
-    struct stat sa {
-    }, sb{};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-    auto resolved = [](const std::string& path) {
-        const size_t slash = path.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-        char* real = ::realpath(dir.c_str(), nullptr);
-        std::string out = real ? std::string(real) : dir;
-        std::free(real);
-        return out + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
-    };
-    return resolved(a) == resolved(b);
+    else
+        fail(path, error, 2);
+    status = 2;
+    return false;
 }
 
 // The program's name as a command that works from here: as typed when it has
@@ -137,10 +88,8 @@ std::string command_name(const char* argv0) {
 }
 
 #ifdef CELLDUEL_HAVE_WINDOW
-// The window's settings: --config FILE, else the default file (written on
-// the first run). What cannot be used is named on stderr.
-pc::UiOptions window_settings(const cellduel::Options& options) {
-    pc::UiOptions ui;
+// Where the window's settings are read from: --config FILE, else the default file.
+std::string settings_path(const cellduel::Options& options) {
     std::string path = options.config;
     if (path.empty())
         path = cellduel::window::default_settings_path(std::getenv("XDG_CONFIG_HOME"),
@@ -149,6 +98,14 @@ pc::UiOptions window_settings(const cellduel::Options& options) {
         const std::string dir = pc::sdl_settings_directory();
         if (!dir.empty()) path = dir + "cellduel.ini";
     }
+    return path;
+}
+
+// The window's settings: --config FILE, else the default file (written on
+// the first run). What cannot be used is named on stderr.
+pc::UiOptions window_settings(const cellduel::Options& options) {
+    pc::UiOptions ui;
+    const std::string path = settings_path(options);
     if (!path.empty()) {
         std::vector<std::string> warnings;
         bool created = false;
@@ -177,6 +134,23 @@ pc::WindowConfig window_config_of(const cellduel::Options& options, int fps, boo
     return config;
 }
 #endif
+// Every file the run reads, which no output may replace: the script, the demo
+// played, the net log checked, the window's settings and the pictures.
+std::vector<cellduel::NamedInput> inputs_of(const cellduel::Options& options) {
+    std::vector<cellduel::NamedInput> inputs = {{"--script", options.script},
+                                                {"--play", options.play},
+                                                {"--net-verify", options.net_verify}};
+#ifdef CELLDUEL_HAVE_WINDOW
+    if (!options.headless && options.net_verify.empty())
+        inputs.push_back(
+            {options.config.empty() ? "the settings file" : "--config", settings_path(options)});
+#endif
+    for (const char* name : {"vasktitl.pcx", "vask2.pcx"})
+        inputs.push_back(
+            {std::string("the picture ") + name, pc::find_data_file(options.data_dir, name)});
+    return inputs;
+}
+
 // A network game: headless with the script's keys, or in a window. The
 // host's start tick is the script's, or the time of day as a PC's clock has it.
 int play_network(const cellduel::Options& options, const pc::Script& script) {
@@ -265,19 +239,10 @@ int play(int argc, char** argv) {
             return 2;
         }
     cellduel::Outputs planned;
-    if (!planned.plan(options.trace, options.dump,
-                      {{"--script", options.script}, {"--play", options.play}}))
+    if (!planned.plan({options.trace, options.dump, options.record, options.net_log},
+                      inputs_of(options)))
         return 2;
     outputs = &planned;
-    // --record may name no other input or output.
-    for (const auto& [option, path] :
-         {std::pair<const char*, const std::string&>{"--play", options.play},
-          {"--script", options.script},
-          {"--trace", options.trace},
-          {"--dump", options.dump}})
-        if (same_file(options.record, path))
-            return fail(options.record, std::string("--record names the same file as ") + option,
-                        2);
     // A demo to play is read and checked whole before anything is played.
     cellduel::demo::Demo demo;
     if (!options.play.empty() && !cellduel::load_demo(options.play, demo)) return 2;

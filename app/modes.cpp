@@ -57,7 +57,17 @@ Run check_demo(const Options& options, const demo::Demo& demo, std::shared_ptr<c
         recording ? &recorder : nullptr);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     recorder.finish(game);
-    if (verdict.identical) {
+    if (verdict.stopped) {
+        run.verdict = "demo " + options.play + ": stopped by a signal at frame " +
+                      std::to_string(verdict.frames) + " of " + std::to_string(demo.frames) +
+                      ", checked that far";
+        run.status = 1;
+        if (recording) {
+            std::fprintf(stderr, "cellduel: %s: not written: the check was stopped\n",
+                         options.record.c_str());
+            return run;
+        }
+    } else if (verdict.identical) {
         run.verdict =
             "demo " + options.play + ": " + std::to_string(verdict.frames) + " frames identical";
     } else {
@@ -82,9 +92,10 @@ void keep_window_demo(const Options& options, const Game& game, const demo::Reco
             std::fprintf(stderr, "cellduel: cannot keep the demo: %s\n", error.c_str());
         } else {
             const std::string path = demo::new_demo_path(dir);
-            if (!demo::write_demo_file(path, recorder.demo(), error))
+            if (demo::write_demo_file(path, recorder.demo(), error))
+                demo::keep_newest_demos(dir, kDemosKept, path);
+            else
                 std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
-            demo::keep_newest_demos(dir, kDemosKept);
         }
     }
     if (!options.record.empty() && !demo::write_demo_file(options.record, recorder.demo(), error)) {

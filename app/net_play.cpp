@@ -2,6 +2,8 @@
 
 #include "bindings.h"
 #include "enet_transport.h"
+#include "files.h"
+#include "outputs.h"
 #include "session.h"
 
 #include <cerrno>
@@ -110,36 +112,69 @@ class PacedView : public LiveView {
     bool pending = false;
 };
 
-std::string status_line(const net::SessionStatus& s) {
-    char line[160];
-    std::snprintf(line, sizeof line, "round trip %u ms   input delay %u   rollback %u",
-                  s.round_trip_ms, s.input_delay, s.rollback_depth);
-    std::string text = line;
-    if (s.warning) {
-        std::snprintf(line, sizeof line, "   no word from the other player for %.1f s",
-                      s.silent_ms / 1000.0);
-        text += line;
-    }
-    return text;
+// Which player this side plays, as both machines show it.
+const char* player_name(bool host) {
+    return host ? "player 1 (green)" : "player 2 (red)";
 }
 
-void write_log(const std::string& path, const Options& options, const net::Welcome& w,
-               const net::Rollback& r, const std::vector<std::string>& repairs) {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
-        return;
+// The line under the picture: who this side plays, then how the link is; a
+// warning of silence comes first, so that a narrow line never cuts it.
+std::string status_line(bool host, const net::SessionStatus& s) {
+    char line[160];
+    if (s.ending) {
+        std::snprintf(line, sizeof line, "you: %s   the game is over: agreeing on its last frame",
+                      player_name(host));
+    } else if (s.warning) {
+        std::snprintf(line, sizeof line, "no word from the other player for %.1f s   you: %s",
+                      s.silent_ms / 1000.0, player_name(host));
+    } else {
+        std::snprintf(line, sizeof line, "you: %s   round trip %u ms   delay %u   rollback %u",
+                      player_name(host), s.round_trip_ms, s.input_delay, s.rollback_depth);
     }
-    std::fprintf(f, "cellduel net log 1\nside %s\ntime-limit %d\nstart-tick %u\ninput-delay %d\n",
-                 options.host ? "host" : "joiner", w.time_limit, w.start_tick, options.input_delay);
-    for (const std::string& line : repairs) std::fprintf(f, "# %s\n", line.c_str());
+    return line;
+}
+
+std::string hex(std::span<const uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (uint8_t b : bytes) {
+        out += kHex[b >> 4];
+        out += kHex[b & 15];
+    }
+    return out;
+}
+
+// The net log: the game's set-up, then every confirmed frame's inputs and
+// hash; a repair is written before the frame found to differ, with the frame
+// whose state was taken and that state, so the check can take it too. Written
+// whole through a temporary file (an earlier log is replaced only by a complete
+// one). False after saying why on stderr.
+bool write_log(const std::string& path, const Options& options, const net::Welcome& w,
+               uint32_t input_delay, const net::Rollback& r,
+               const std::vector<std::string>& happenings,
+               const std::vector<net::Session::RepairRecord>& repairs) {
+    std::string text = "cellduel net log 1\nside " + std::string(options.host ? "host" : "joiner") +
+                       "\ntime-limit " + std::to_string(w.time_limit) + "\nstart-tick " +
+                       std::to_string(w.start_tick) + "\ninput-delay " +
+                       std::to_string(input_delay) + "\n";
+    for (const std::string& line : happenings) text += "# " + line + "\n";
     const std::vector<uint64_t>& hashes = r.hashes();
-    for (uint32_t frame = 0; frame < hashes.size(); ++frame)
-        std::fprintf(f, "frame %u %02x %02x %016" PRIx64 "\n", frame, r.input(0, frame),
-                     r.input(1, frame), hashes[frame]);
-    if (std::ferror(f) | std::fclose(f))
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(),
-                     std::strerror(errno ? errno : EIO));
+    size_t next_repair = 0;
+    for (uint32_t frame = 0; frame < hashes.size(); ++frame) {
+        for (; next_repair < repairs.size() && repairs[next_repair].differs <= frame; ++next_repair)
+            text += "repair " + std::to_string(repairs[next_repair].differs) + " " +
+                    std::to_string(repairs[next_repair].frame) + " " +
+                    hex(repairs[next_repair].state) + "\n";
+        char line[64];
+        std::snprintf(line, sizeof line, "frame %u %02x %02x %016" PRIx64 "\n", frame,
+                      r.input(0, frame), r.input(1, frame), hashes[frame]);
+        text += line;
+    }
+    std::string error;
+    if (pc::replace_file(path, text, error)) return true;
+    std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
+    return false;
 }
 
 uint64_t ms_since(std::chrono::steady_clock::time_point start) {
@@ -197,7 +232,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 
     net::SessionConfig sc;
     sc.host = options.host;
-    sc.input_delay = static_cast<uint32_t>(options.input_delay);
+    sc.input_delay = options.input_delay < 0 ? 2 : static_cast<uint32_t>(options.input_delay);
+    sc.adaptive_delay = options.input_delay < 0;
     sc.version = config.version;
     sc.picture_crcs = picture_crcs(*config.disk);
     sc.game = {options.time_limit, config.start_tick, 35};
@@ -233,13 +269,14 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
             start_game(*game, game_config(session.game(), config.disk), host);
         }
         if (!local.keys(game ? *game : *blank, -1, key_down)) {
-            session.leave();
+            session.leave(now);
             return 0;
         }
         if (session.phase() == net::Phase::title) {
             if (key_down[kSpace]) session.press_ready();
-            local.status(session.local_ready() ? "waiting for the other player to press space"
-                                               : "press space to play");
+            local.status(std::string("you: ") + player_name(options.host) + "   " +
+                         (session.local_ready() ? "waiting for the other player to press space"
+                                                : "press space to play"));
         } else {
             local.status(options.host ? "waiting for an opponent" : "connecting");
         }
@@ -264,43 +301,50 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     const uint64_t play_start = ms_since(start);
     uint64_t play_end = play_start;
     bool left = false;
-    for (bool first = true;
-         session.phase() == net::Phase::playing || session.phase() == net::Phase::over;
-         first = false) {
+    // Bounded: play ends by the game's rules, a leave or the silence rule, and
+    // the agreement on the last frame after it by the session's own deadlines.
+    auto going = [&] {
+        const net::Phase p = session.phase();
+        return p == net::Phase::playing || p == net::Phase::ending || p == net::Phase::over;
+    };
+    for (bool first = true; going(); first = false) {
         if (!first) paced.between_frames();
         const uint64_t now = ms_since(start);
         session.poll(now);
-        if (!local.keys(net_game.game(), rollback.current(), key_down)) {
-            session.leave();
+        if (!left && !local.keys(net_game.game(), rollback.current(), key_down)) {
+            session.leave(now);
             left = true;
-            break;
         }
-        session.tick(now, input_from_keys(key_down));
+        session.tick(now, left ? uint8_t{0} : input_from_keys(key_down));
         if (session.phase() == net::Phase::playing) play_end = ms_since(start);
         take_log();
-        local.status(status_line(session.status(now)));
+        local.status(status_line(options.host, session.status(now)));
     }
     const double seconds = (play_end - play_start) / 1000.0;
-    // Linger a moment after the end, so the other side hears all it needs.
-    for (int i = 0; i < 200 && session.phase() == net::Phase::over; ++i) {
-        session.poll(ms_since(start));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     take_log();
 
     Game& result = net_game.game();
     if (!rollback.over_confirmed()) {
-        // The game did not reach its end: the result is the confirmed frames'.
+        // The game did not reach its end: the result is that of the frame
+        // both sides agreed to end at (the session left the game there).
         net_game.load(static_cast<int>(rollback.confirmed_frames() % net::Rollback::kSlots));
         finish_silently(result);
         std::fprintf(stderr, "cellduel: the game ends at frame %u: %s\n",
-                     rollback.confirmed_frames(), left ? "you left" : session.reason().c_str());
+                     rollback.confirmed_frames(), session.reason().c_str());
+        if (session.provisional())
+            std::fprintf(stderr,
+                         "cellduel: this result is provisional: the other player never answered, "
+                         "so its game may end at another frame\n");
     }
     local.close(result);
-    std::fputs(pc::take_console_output(result.pc).c_str(), stdout);
+    const std::string text = pc::take_console_output(result.pc);
+    // After a repair the game's text came from the other machine.
+    std::fputs(session.repairs() > 0 ? net::printable(text, true).c_str() : text.c_str(), stdout);
 
-    if (!options.net_log.empty())
-        write_log(options.net_log, options, session.game(), rollback, repairs);
+    const bool logged =
+        options.net_log.empty() ||
+        write_log(options.net_log, options, session.game(), session.status(0).input_delay, rollback,
+                  repairs, session.repair_records());
     if (record) {
         record->config = game_config(session.game(), config.disk);
         for (int p = 0; p < 2; ++p)
@@ -315,87 +359,15 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
     std::fprintf(stderr,
                  "network: frames=%u seconds=%.2f fps=%.2f pictures=%" PRIu64 " pps=%.2f "
                  "confirmed=%u rollbacks=%" PRIu64 " deepest=%u resimulated=%" PRIu64
-                 " mismatches=%" PRIu64 " repairs=%" PRIu64 " rtt=%u slowdowns=%" PRIu64 "\n",
+                 " mismatches=%" PRIu64 " repairs=%" PRIu64 " rtt=%u slowdowns=%" PRIu64
+                 " delay=%u provisional=%d\n",
                  rollback.current(), seconds, seconds > 0 ? rollback.current() / seconds : 0.0,
                  net_game.presents_shown(), seconds > 0 ? net_game.presents_shown() / seconds : 0.0,
                  rollback.confirmed_frames(), rollback.rollbacks(), rollback.deepest_rollback(),
                  rollback.frames_resimulated(), session.mismatches(), session.repairs(),
-                 status.round_trip_ms, session.slowdowns());
-    return 0;
-}
-
-int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk) {
-    std::ifstream in(path);
-    if (!in) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
-    }
-    net::Welcome w;
-    std::string line, word;
-    std::unique_ptr<NetGame> replay;
-    std::unique_ptr<Game> game;
-    uint32_t checked = 0;
-    int number = 0;
-    bool header = false;
-    while (std::getline(in, line)) {
-        ++number;
-        std::istringstream words(line);
-        if (!(words >> word) || word == "#") {
-            if (line.find("took the host's state") != std::string::npos ||
-                line.find("repaired by sending") != std::string::npos) {
-                std::printf("net-verify: %u frames agree; the game was repaired after them, "
-                            "so the rest cannot be played offline\n",
-                            checked);
-                return 0;
-            }
-            continue;
-        }
-        if (word == "cellduel")
-            header = true;
-        else if (word == "time-limit")
-            words >> w.time_limit;
-        else if (word == "start-tick")
-            words >> w.start_tick;
-        else if (word == "frame") {
-            if (!header) break;
-            if (!replay) {
-                game = std::make_unique<Game>();
-                start_and_leave_title(*game, game_config(w, disk), nullptr);
-                replay = std::make_unique<NetGame>(*game, nullptr);
-            }
-            uint32_t frame = 0;
-            unsigned p1 = 0, p2 = 0;
-            std::string hash;
-            words >> frame >> std::hex >> p1 >> p2 >> hash;
-            if (!words || frame != checked || p1 > 127 || p2 > 127) {
-                std::fprintf(stderr, "cellduel: %s:%d: not a frame line\n", path.c_str(), number);
-                return 1;
-            }
-            replay->advance(static_cast<uint8_t>(p1), static_cast<uint8_t>(p2), false);
-            replay->save(0);
-            char* end = nullptr;
-            const uint64_t expected = std::strtoull(hash.c_str(), &end, 16);
-            if (hash.size() != 16 || *end != '\0') {
-                std::fprintf(stderr, "cellduel: %s:%d: not a frame line\n", path.c_str(), number);
-                return 1;
-            }
-            const uint64_t got = replay->checksum(0);
-            if (got != expected) {
-                std::fprintf(stderr,
-                             "cellduel: %s:%d: frame %u: the log says %016" PRIx64
-                             ", the offline playback %016" PRIx64 "\n",
-                             path.c_str(), number, frame, expected, got);
-                return 1;
-            }
-            ++checked;
-        }
-    }
-    if (!header) {
-        std::fprintf(stderr, "cellduel: %s: not a cellduel net log\n", path.c_str());
-        return 1;
-    }
-    std::printf("net-verify: %u frames, every hash equal to the offline playback\n", checked);
-    return 0;
+                 status.round_trip_ms, session.slowdowns(), status.input_delay,
+                 session.provisional() ? 1 : 0);
+    return logged ? 0 : 1;
 }
 
 } // namespace cellduel

@@ -61,14 +61,10 @@ struct NetGameRecord {
 };
 
 // Plays one network game as the options say. Returns the exit status: 0 after
-// a game (also one the other side left), 1 when no game could be played.
+// a game (also one the other side left), 1 when no game could be played or
+// its net log could not be written.
 // `record` (if any) receives what the demo needs.
 int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local,
                       NetGameRecord* record = nullptr);
-
-// Plays the inputs of a net log offline and compares every confirmed frame's
-// hash. Returns 0 when all agree (a line on stdout says how many), else 1 with
-// the first differing frame named on stderr.
-int verify_net_log(const std::string& path, std::shared_ptr<const pc::Disk> disk);
 
 } // namespace cellduel

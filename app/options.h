@@ -31,7 +31,7 @@ struct Options {
     std::string join;             // HOST[:PORT] as given
     uint16_t port = 24640;        // --host's port, or the one in --join
     std::string join_host;        // --join's HOST
-    int input_delay = 2;          // --input-delay N: 0..8 frames
+    int input_delay = -1;         // --input-delay N: 0..8 frames; -1: chosen from the round trip
     std::string net_log;          // --net-log FILE: every confirmed frame's inputs and hash
     std::string net_verify;       // --net-verify FILE: play a net log offline and compare
     int64_t test_flip_frame = -1; // --test-flip-frame N: test-only, flip a state bit after frame N

@@ -1,5 +1,6 @@
 #include "outputs.h"
 
+#include "files.h"
 #include "png_file.h"
 
 #include <cerrno>
@@ -8,91 +9,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace cellduel {
 namespace {
 
+using pc::directory_of;
+using pc::locate;
+using pc::Place;
+using pc::temp_beside;
+
 // Descriptors 0..2 that were closed at start-up and hold /dev/null for us.
 bool g_placeholder[3] = {};
 
 constexpr size_t kTraceBuffer = 64 * 1024;
-
-// Where a path leads: an existing file (its device and inode), or a name
-// still to be created (its directory's real path and the name).
-struct Place {
-    bool exists = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    mode_t mode = 0;
-    std::string file; // the real path of a regular file or of a name to create; else the path
-    bool same_as(const Place& other) const {
-        if (exists != other.exists) return false;
-        return exists ? dev == other.dev && ino == other.ino : file == other.file;
-    }
-};
-
-std::string directory_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Follows `path` to what it names. A dangling symbolic link leads to the
-// name it points at, which is where the file will be created. False with
-// `error` when the path cannot lead anywhere (no such directory, a loop).
-bool locate(const std::string& path, Place& place, std::string& error) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0) {
-        place.exists = true;
-        place.dev = info.st_dev;
-        place.ino = info.st_ino;
-        place.mode = info.st_mode;
-        place.file = path;
-        if (S_ISREG(info.st_mode)) {
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (!real) {
-                error = std::strerror(errno);
-                return false;
-            }
-            place.file = real;
-            std::free(real);
-        }
-        return true;
-    }
-    if (errno != ENOENT) {
-        error = std::strerror(errno);
-        return false;
-    }
-    std::string name = path;
-    for (int hops = 0;; ++hops) {
-        struct stat link;
-        if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
-        char target[4096];
-        const ssize_t n = ::readlink(name.c_str(), target, sizeof target - 1);
-        if (hops == 40 || n <= 0) {
-            error = std::strerror(n < 0 ? errno : ELOOP);
-            return false;
-        }
-        const std::string to(target, static_cast<size_t>(n));
-        name = to[0] == '/' ? to : directory_of(name) + "/" + to;
-    }
-    if (name.back() == '/') { // a directory that does not exist cannot be created as a file
-        error = std::strerror(EISDIR);
-        return false;
-    }
-    char* real = ::realpath(directory_of(name).c_str(), nullptr);
-    if (!real) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const std::string dir(real);
-    std::free(real);
-    place.exists = false;
-    place.file = (dir == "/" ? "" : dir) + "/" + name.substr(name.rfind('/') + 1);
-    return true;
-}
 
 int stream_holding(const Place& place) {
     for (int fd : {1, 2}) {
@@ -106,11 +38,6 @@ int stream_holding(const Place& place) {
 
 void report(const std::string& what, const std::string& reason) {
     std::fprintf(stderr, "cellduel: %s: %s\n", what.c_str(), reason.c_str());
-}
-
-// A short name of our own in `file`'s directory, whatever the length of `file`'s name.
-std::string temp_beside(const std::string& file) {
-    return directory_of(file) + "/.cellduel-XXXXXX";
 }
 
 } // namespace
@@ -148,18 +75,21 @@ Outputs::~Outputs() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
-bool Outputs::plan(const std::string& trace, const std::string& dump,
-                   const std::vector<NamedInput>& inputs) {
+bool Outputs::plan(const OutputPaths& paths, const std::vector<NamedInput>& inputs) {
     struct Planned {
         const char* option;
         const std::string& path;
-        Target& target;
+        Target* target; // the trace's and the dump's are kept; the others are written by name
+        bool whole;     // renamed into place: never a device, a pipe or a stream
         Place place;
     };
-    Planned outputs[] = {{"--trace", trace, trace_, {}}, {"--dump", dump, dump_, {}}};
+    Target record, net_log;
+    Planned outputs[] = {{"--trace", paths.trace, &trace_, false, {}},
+                         {"--dump", paths.dump, &dump_, true, {}},
+                         {"--record", paths.record, &record, true, {}},
+                         {"--net-log", paths.net_log, &net_log, true, {}}};
     for (Planned& out : outputs) {
         if (out.path.empty()) continue;
-        const bool is_dump = &out.target == &dump_;
         std::string error;
         if (!locate(out.path, out.place, error)) {
             report(out.path, error);
@@ -171,17 +101,18 @@ bool Outputs::plan(const std::string& trace, const std::string& dump,
             error = std::strerror(EISDIR);
         else if (at.exists && ::access(at.file.c_str(), W_OK) != 0)
             error = std::strerror(errno);
-        else if (is_dump && at.exists && !S_ISREG(at.mode)) // the rename would replace it
+        else if (out.whole && at.exists && !S_ISREG(at.mode)) // the rename would replace it
             error = "not a regular file";
-        else if (is_dump && stream_holding(at) >= 0)
-            error = stream_holding(at) == 1 ? "--dump names the same file as the standard output"
-                                            : "--dump names the same file as the standard error";
+        else if (out.whole && stream_holding(at) >= 0)
+            error = std::string(out.option) + (stream_holding(at) == 1
+                                                   ? " names the same file as the standard output"
+                                                   : " names the same file as the standard error");
         bool in_place = at.exists && !S_ISREG(at.mode); // a device or a pipe: written as it is
         if (error.empty() && !in_place && stream_holding(at) < 0 &&
             ::access(dir.c_str(), W_OK | X_OK) != 0) { // the directory takes no new file
             error = std::strerror(errno);
             // A trace may still be written into a file it may write, once the game runs.
-            if (!is_dump && at.exists) {
+            if (!out.whole && at.exists) {
                 in_place = true;
                 error.clear();
             }
@@ -190,15 +121,19 @@ bool Outputs::plan(const std::string& trace, const std::string& dump,
             report(out.path, error);
             return false;
         }
-        out.target.path = out.path;
-        out.target.place = at.file;
-        out.target.stream = stream_holding(at);
-        out.target.direct = in_place;
+        out.target->path = out.path;
+        out.target->place = at.file;
+        out.target->stream = stream_holding(at);
+        out.target->direct = in_place;
     }
-    if (!trace.empty() && !dump.empty() && outputs[0].place.same_as(outputs[1].place)) {
-        report(dump, "--dump names the same file as --trace");
-        return false;
-    }
+    for (size_t later = 1; later < std::size(outputs); ++later)
+        for (size_t earlier = 0; earlier < later; ++earlier) {
+            const Planned &a = outputs[earlier], &b = outputs[later];
+            if (!a.path.empty() && !b.path.empty() && a.place.same_as(b.place)) {
+                report(b.path, std::string(b.option) + " names the same file as " + a.option);
+                return false;
+            }
+        }
     for (const NamedInput& input : inputs) {
         Place in;
         std::string error;

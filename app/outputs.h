@@ -1,9 +1,11 @@
-// What a run writes besides the game: the trace, the dump and the lines on
-// standard output. Every output is planned before the game (so a path that
-// cannot be written stops the run with status 2 and nothing created), opened
-// only once the game can run, written to a temporary file beside its name and
-// renamed into place at the end, and every failure is reported with the
-// reason the failing call itself gave.
+// What a run writes besides the game: the trace, the dump, the demo of
+// --record, the net log and the lines on standard output. Every output is
+// planned before the game (so a path that cannot be written, or that names an
+// input or another output, stops the run with status 2 and nothing created),
+// opened only once the game can run, written to a temporary file beside its
+// name and renamed into place at the end (links followed to the file they
+// name, dangling ones too), and every failure is reported with the reason the
+// failing call itself gave.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +31,14 @@ struct NamedInput {
     std::string path;
 };
 
+// What the run writes, by option; an empty path is not written.
+struct OutputPaths {
+    std::string trace; // line by line: a device, a pipe or a stream may take it
+    std::string dump;  // these three are whole files, renamed into place
+    std::string record;
+    std::string net_log;
+};
+
 class Outputs {
   public:
     Outputs() = default;
@@ -36,12 +46,12 @@ class Outputs {
     Outputs& operator=(const Outputs&) = delete;
     ~Outputs();
 
-    // Before the game: checks that the trace and the dump (either may be empty)
-    // can be written, that they name different files and no input, and that
-    // the dump would not replace a device, a pipe or the standard output.
-    // Creates nothing. False after printing why (exit status 2).
-    bool plan(const std::string& trace, const std::string& dump,
-              const std::vector<NamedInput>& inputs);
+    // Before the game: checks that every output can be written, that no two
+    // name one file and none names an input, however spelled (links, hard
+    // links, ./ and ..), and that no whole file would replace a device, a pipe
+    // or the standard output. Creates nothing. False after printing why (exit
+    // status 2).
+    bool plan(const OutputPaths& outputs, const std::vector<NamedInput>& inputs);
 
     // Once the game can run: opens the trace.
     void begin();

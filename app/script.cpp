@@ -1,8 +1,10 @@
 #include "script.h"
 
 #include "bindings.h"
+#include "files.h"
 
 #include <array>
+#include <new>
 
 namespace pc {
 namespace {
@@ -235,6 +237,24 @@ bool parse_script(std::string_view text, Script& script, int& line, std::string&
         return false;
     }
     return true;
+}
+
+} // namespace pc
+
+namespace pc {
+
+bool load_script(const std::string& path, Script& script, int& line, std::string& error) {
+    constexpr size_t kMaxScript = size_t{64} << 20;
+    std::string text;
+    line = 0;
+    if (!read_file(path, "script", kMaxScript, text, error)) return false;
+    try {
+        if (parse_script(text, script, line, error)) return true;
+    } catch (const std::bad_alloc&) {
+        line = 0;
+        error = "script too large to hold in memory";
+    }
+    return false;
 }
 
 } // namespace pc

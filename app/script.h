@@ -38,6 +38,11 @@ struct Script {
 // `error` (what is wrong).
 bool parse_script(std::string_view text, Script& script, int& line, std::string& error);
 
+// Reads the script file `path` and parses it. False with `error` and `line`:
+// the line that is wrong, or 0 when the file itself cannot be used (missing,
+// no regular file, larger than 64 MiB, too large to hold in memory).
+bool load_script(const std::string& path, Script& script, int& line, std::string& error);
+
 // Reads a number: decimal or 0x hex, nothing else, at most `max`.
 bool parse_number(std::string_view text, uint64_t max, uint64_t& value);
 

@@ -2,7 +2,7 @@
 //
 //     cellduel-tournament [--games N] [--limit SECONDS] [--threads N] [--data-dir DIR] A B
 //
-// A and B are players: a level 1..6 (or cpu[:LEVEL]), idle, random or
+// A and B are players: a level 1..6 (or cpu[:LEVEL]), idle, random, beginner or
 // script:FILE. Game i starts at tick i; A plays player 1 in the even games
 // and player 2 in the odd ones. Equal final tallies are a draw.
 #include "match.h"
@@ -10,12 +10,10 @@
 #include "disk.h"
 #include "script.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,16 +21,17 @@
 namespace {
 
 int usage(const std::string& error) {
-    std::fprintf(stderr,
-                 "cellduel-tournament: %s\n"
-                 "Usage: cellduel-tournament [--games N] [--limit SECONDS] [--threads N] "
-                 "[--data-dir DIR] A B\n"
-                 "  A, B   a level 1..6 (or cpu, cpu:LEVEL), idle, random or script:FILE\n"
-                 "  --games N       games to play, 1..100000 (default 400)\n"
-                 "  --limit SECONDS each game's time limit, 2..3600 (default 20)\n"
-                 "  --threads N     games played at once, 1..256 (default: every core)\n"
-                 "  --data-dir DIR  where the pictures are\n",
-                 error.c_str());
+    std::fprintf(
+        stderr,
+        "cellduel-tournament: %s\n"
+        "Usage: cellduel-tournament [--games N] [--limit SECONDS] [--threads N] "
+        "[--data-dir DIR] A B\n"
+        "  A, B   a level 1..6 (or cpu, cpu:LEVEL), idle, random, beginner or script:FILE\n"
+        "  --games N       games to play, 1..100000 (default 400)\n"
+        "  --limit SECONDS each game's time limit, 2..3600 (default 20)\n"
+        "  --threads N     games played at once, 1..256 (default: every core)\n"
+        "  --data-dir DIR  where the pictures are\n",
+        error.c_str());
     return 2;
 }
 
@@ -89,25 +88,22 @@ int main(int argc, char** argv) {
         if (!f.found)
             std::fprintf(stderr, "cellduel-tournament: %s: %s\n", f.path.c_str(), f.reason.c_str());
 
-    pc::Script script;
-    cellduel::bot::KeyEvents script_keys;
-    for (const cellduel::bot::Seat& p : players) {
+    // Each script seat plays its own script.
+    for (cellduel::bot::Seat& p : players) {
         if (p.kind != cellduel::bot::Seat::Kind::script) continue;
-        std::ifstream in(p.script, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cellduel-tournament: %s: %s\n", p.script.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        std::stringstream text;
-        text << in.rdbuf();
+        pc::Script script;
         int line = 0;
-        if (!pc::parse_script(text.str(), script, line, error)) {
-            std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
+        if (!pc::load_script(p.script, script, line, error)) {
+            if (line > 0)
+                std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
+            else
+                std::fprintf(stderr, "cellduel-tournament: %s: %s\n", p.script.c_str(),
+                             error.c_str());
             return 2;
         }
-        for (const pc::FrameEvent& e : script.frames) script_keys.emplace_back(e.frame, e.byte);
-        config.script = &script_keys;
+        auto keys = std::make_shared<cellduel::bot::KeyEvents>();
+        for (const pc::FrameEvent& e : script.frames) keys->emplace_back(e.frame, e.byte);
+        p.script_keys = std::move(keys);
     }
 
     const auto started = std::chrono::steady_clock::now();

@@ -24,6 +24,7 @@ pc::GameView view_of(const Game& game) {
     for (int i = 0; i < 2; ++i) {
         v.cursor_x[i] = game.players[i].x;
         v.cursor_y[i] = game.players[i].y;
+        v.tool[i] = game.players[i].tool;
         v.tally[i] = game.tally[i + 1];
     }
     return v;

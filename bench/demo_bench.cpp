@@ -97,12 +97,16 @@ void Demo_Seek(benchmark::State& state) {
     }
 }
 
-// Building the timeline: the whole demo played once, a snapshot a second.
+// Building the timeline: the whole demo played once, a snapshot a second (a
+// seek to the end builds it all).
 void Demo_BuildTimeline(benchmark::State& state) {
     const SixtySeconds& s = sixty_seconds();
+    auto game = std::make_unique<Game>();
+    demo::DemoHost host(s.demo);
     for (auto _ : state) {
         demo::Timeline timeline(s.demo, s.config.disk);
-        benchmark::DoNotOptimize(timeline.frames());
+        timeline.seek(timeline.frames(), *game, host);
+        benchmark::DoNotOptimize(game->frame);
     }
 }
 

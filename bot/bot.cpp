@@ -21,6 +21,8 @@ constexpr int kVask = 0, kBomb = 1, kPoison = 2, kFire = 3;
 constexpr int kShadowNear = 26, kShadowFar = 40;
 // What the poison kept for the end is worth, in cells.
 constexpr double kReserve[4] = {0, 80, 100, 3}; // by tool
+// The frames of a stretch played one way (as a beginner, or planned): 3 s.
+constexpr int kStretch = 105;
 
 int clamp_x(int x) {
     return std::clamp(x, kLeft, kCursorMaxX);
@@ -69,16 +71,16 @@ void open_ground(const uint8_t* field, std::vector<std::pair<int, int>>& out) {
 LevelSettings level_settings(int level) {
     // candidates, horizon, generations a frame, reaction, error %, jitter, trail seeds,
     // endgame factor and horizon, trails kept for the end and when they are laid,
-    // shadowing
+    // shadowing, no poison in the first half, stretches played as a beginner
     static constexpr LevelSettings kLevels[6] = {
-        {6, 24, 24, 16, 0, 0, 1, 1, 24, 1, 0, false},   //
-        {12, 32, 96, 13, 2, 1, 2, 2, 48, 1, 0, false},  //
-        {18, 48, 200, 7, 1, 0, 2, 2, 64, 1, 0, false},  //
-        {26, 56, 400, 4, 0, 0, 3, 2, 84, 1, 0, false},  //
-        {40, 64, 720, 0, 0, 0, 3, 2, 110, 2, 45, true}, //
+        {4, 16, 16, 30, 35, 6, 1, 1, 16, 0, 0, false, true, 85},  //
+        {12, 32, 96, 13, 2, 1, 2, 2, 48, 1, 0, false, false, 0},  //
+        {18, 48, 200, 7, 1, 0, 2, 2, 64, 1, 0, false, false, 0},  //
+        {26, 56, 400, 4, 0, 0, 3, 2, 84, 1, 0, false, false, 0},  //
+        {40, 64, 720, 0, 0, 0, 3, 2, 110, 2, 45, true, false, 0}, //
         // Level 6 spends what the wide generation saves: more plans a
         // round, each played further and with more trail shapes.
-        {56, 72, 1000, 0, 0, 0, 4, 2, 120, 2, 45, true}, //
+        {56, 72, 1000, 0, 0, 0, 4, 2, 120, 2, 45, true, false, 0}, //
     };
     return kLevels[std::clamp(level, kMinLevel, kMaxLevel) - 1];
 }
@@ -127,7 +129,8 @@ void key_bytes(int side, uint8_t& held, uint8_t want, std::vector<uint8_t>& out)
     held = want;
 }
 
-Bot::Bot(int side, int level) : side_(side), level_(level), settings_(level_settings(level)) {}
+Bot::Bot(int side, int level)
+    : side_(side), level_(level), settings_(level_settings(level)), beginner_(side) {}
 
 uint32_t Bot::random() {
     // splitmix64: the bot's own numbers, never the game's.
@@ -157,6 +160,23 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
         const int64_t left = (shown + 1) * frames_per_second(game) -
                              static_cast<int64_t>(next_frame_number(game) - shown_since_);
         frames_left_ = static_cast<int>(std::clamp<int64_t>(left, 0, 1 << 30));
+        if (frames_in_all_ < 0) frames_in_all_ = frames_left_;
+    }
+
+    // A stretch of the game played as a beginner would: no planning meanwhile.
+    if (settings_.novice_percent > 0 && --stretch_left_ <= 0) {
+        stretch_left_ = kStretch;
+        const bool was = novice_;
+        novice_ = random_below(100) < settings_.novice_percent;
+        if (novice_ != was) {
+            runner_.start(Plan{});
+            pending_in_ = -1;
+            have_base_ = false;
+        }
+    }
+    if (novice_) {
+        key_bytes(side_, held_, beginner_.keys(game), out);
+        return out;
     }
 
     // The other side's stocks, as its status panel shows them. A level that
@@ -198,8 +218,48 @@ std::vector<uint8_t> Bot::next_frame(const World& game) {
         }
     }
 
-    key_bytes(side_, held_, runner_.keys(observe(game, side_), frames_left_), out);
+    const Seen me = observe(game, side_);
+    uint8_t want = runner_.keys(me, frames_left_);
+    // Between two plans the cursor goes on moving, as a player's does, unless
+    // it waits beside the other cursor on purpose.
+    if (runner_.done() && want == 0 && !shadow_round_) want = wander(game, me);
+    key_bytes(side_, held_, want, out);
     return out;
+}
+
+uint8_t Bot::wander(const World& game, const Seen& me) {
+    const int dx = wander_x_ - me.x, dy = wander_y_ - me.y;
+    if (--wander_for_ <= 0 || (std::abs(dx) < 2 && std::abs(dy) < 2)) {
+        // Towards the other side's cells (the middle of what it holds), or a
+        // look round nearby.
+        const Seen them = observe(game, 1 - side_);
+        const uint8_t* field = arena_pixels(game);
+        const int other = 2 - side_;
+        long sx = 0, sy = 0, n = 0;
+        for (int y = kTop; y < kTop + kSize; y += 2)
+            for (int x = kLeft; x < kLeft + kSize; x += 2)
+                if (field[y * 320 + x] == other) sx += x, sy += y, ++n;
+        const int toward_x = n ? static_cast<int>(sx / n) : them.x;
+        const int toward_y = n ? static_cast<int>(sy / n) : them.y;
+        const int r = 24;
+        if (random_below(2)) {
+            wander_x_ = (me.x + toward_x) / 2 + random_below(2 * r + 1) - r;
+            wander_y_ = (me.y + toward_y) / 2 + random_below(2 * r + 1) - r;
+        } else {
+            wander_x_ = me.x + random_below(2 * r + 1) - r;
+            wander_y_ = me.y + random_below(2 * r + 1) - r;
+        }
+        wander_x_ = std::clamp(wander_x_, kLeft + 4, kLeft + kSize - 5);
+        wander_y_ = std::clamp(wander_y_, kTop + 4, kTop + kSize - 5);
+        wander_for_ = 40;
+    }
+    uint8_t want = 0;
+    const int ex = wander_x_ - me.x, ey = wander_y_ - me.y;
+    if (ex >= 2) want |= kRightBit;
+    if (ex <= -2) want |= kLeftBit;
+    if (ey >= 2) want |= kDownBit;
+    if (ey <= -2) want |= kUpBit;
+    return want;
 }
 
 Step Bot::aim(const Seen& me, int x, int y, int tool, bool sweep) {
@@ -440,6 +500,7 @@ void Bot::start_round(const World& game) {
             break;
         case 3: // poison into their cells
             if (me.stock[kPoison] <= 0 || attack.empty()) continue;
+            if (settings_.late_poison && 2 * frames_left_ > frames_in_all_) continue;
             target_in(pick_attack(), tx, ty);
             p.add(step_at(tx, ty, kPoison));
             break;

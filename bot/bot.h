@@ -10,6 +10,7 @@
 // against it is the same on every machine.
 #pragma once
 
+#include "beginner.h"
 #include "world.h"
 
 #include <cstddef>
@@ -32,6 +33,8 @@ struct LevelSettings {
     int end_trails;      // trails kept for the end
     int last_trail;      // frames left from which those are laid (0: as soon as it pays)
     bool shadow;         // near the end, wait near the other cursor with a mine ready
+    bool late_poison;    // no poison in the first half of the game
+    int novice_percent;  // chance that a stretch of the game is played as a beginner would
 };
 
 // The settings of level 1..6 (clamped into that range).
@@ -112,6 +115,7 @@ class Bot {
     Step aim(const Seen& me, int x, int y, int tool, bool sweep = false);
     double shadow_cost(const World& w) const;
     void adopt(const World& game);
+    uint8_t wander(const World& game, const Seen& me);
     double play_forward(const Plan& plan, bool keep_current);
     double play_forward_once(const Plan& plan, bool keep_current, uint32_t seed);
     Plan pick();
@@ -137,6 +141,14 @@ class Bot {
     int64_t shown_ = -1;
     uint64_t shown_since_ = 0;
     int frames_left_ = 1 << 30;
+    int frames_in_all_ = -1; // the frames left when play began
+    // Stretches of play as a beginner (see novice_percent): whether this one
+    // is, and the frames it has left.
+    Beginner beginner_;
+    bool novice_ = false;
+    int stretch_left_ = 0;
+    // Where the cursor wanders between two plans, and for how many frames more.
+    int wander_x_ = 0, wander_y_ = 0, wander_for_ = 0;
     uint8_t held_ = 0;
     PlanRunner runner_;
     // The other side's stocks as last seen: a change means it has used a tool.

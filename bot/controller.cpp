@@ -1,5 +1,6 @@
 #include "controller.h"
 
+#include "beginner.h"
 #include "bindings.h"
 #include "bot.h"
 
@@ -54,6 +55,18 @@ class ScriptKeys : public Controller {
     size_t next_ = 0;
 };
 
+class ScriptedBeginner : public Controller {
+  public:
+    explicit ScriptedBeginner(int side) : beginner_(side) {}
+    void next_frame(const World& game, std::vector<uint8_t>& out) override {
+        const std::vector<uint8_t> bytes = beginner_.next_frame(game);
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+
+  private:
+    Beginner beginner_;
+};
+
 class Computer : public Controller {
   public:
     Computer(int side, int level) : bot_(side, level) {}
@@ -94,7 +107,10 @@ std::unique_ptr<Controller> make_controller(const Seat& seat, int side, const Ke
         return std::make_unique<Idle>();
     case Seat::Kind::random:
         return std::make_unique<RandomKeys>(side);
+    case Seat::Kind::beginner:
+        return std::make_unique<ScriptedBeginner>(side);
     case Seat::Kind::script:
+        if (seat.script_keys) script = seat.script_keys.get();
         if (!script) return std::make_unique<Idle>();
         return std::make_unique<ScriptKeys>(*script, side);
     }

@@ -15,9 +15,6 @@
 
 namespace cellduel::bot {
 
-// Key bytes by frame: each (frame, byte) is delivered before that frame, in order.
-using KeyEvents = std::vector<std::pair<uint64_t, uint8_t>>;
-
 class Controller {
   public:
     virtual ~Controller() = default;
@@ -26,8 +23,9 @@ class Controller {
 };
 
 // The controller for `seat` on `side` (0 player 1, 1 player 2); its own random
-// numbers are seeded from the game's start tick. A script seat plays `script`,
-// written with the first player's keys and moved onto `side`'s. Null for a human.
+// numbers are seeded from the game's start tick. A script seat plays its own
+// `script_keys` (else `script`), written with the first player's keys and
+// moved onto `side`'s. Null for a human.
 std::unique_ptr<Controller> make_controller(const Seat& seat, int side,
                                             const KeyEvents* script = nullptr);
 

@@ -70,16 +70,24 @@ GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick
     if (keep_bytes) host.record = &bytes;
     start_game(*game, game_config(start_tick, config), host);
     int64_t frames = 0;
+    std::vector<bool> empty;
     for (;;) {
-        if (in_play(*game)) {
+        const bool playing = in_play(*game);
+        if (playing) {
             ++frames;
             for (auto& side : sides)
                 if (side) side->next_frame(*game, host.pending);
         }
-        if (!step_game(*game, host)) break;
+        const bool going = step_game(*game, host);
+        if (playing) empty.push_back(game->tally[1] == 0 && game->tally[2] == 0);
+        if (!going) break;
     }
     GameRecord r = finish(*game, frames);
     r.bytes = std::move(bytes);
+    for (size_t i = 0; i < empty.size(); ++i) {
+        r.empty_frames += empty[i];
+        r.empty_first_half += empty[i] && i < empty.size() / 2;
+    }
     return r;
 }
 
@@ -109,6 +117,7 @@ GameRecord replay_match_game(const KeyEvents& bytes, uint32_t start_tick,
 MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
                            const MatchConfig& config) {
     std::vector<int> outcome(static_cast<size_t>(std::max(games, 0)));
+    std::vector<GameRecord> records(outcome.size());
     std::atomic<int> next{0};
     auto work = [&] {
         for (int i; (i = next++) < games;) {
@@ -117,6 +126,9 @@ MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
                                          : play_match_game(a, b, static_cast<uint32_t>(i), config);
             const int mine = r.tally[swapped ? 1 : 0], theirs = r.tally[swapped ? 0 : 1];
             outcome[static_cast<size_t>(i)] = mine > theirs ? 1 : mine < theirs ? -1 : 0;
+            records[static_cast<size_t>(i)].frames = r.frames;
+            records[static_cast<size_t>(i)].empty_frames = r.empty_frames;
+            records[static_cast<size_t>(i)].empty_first_half = r.empty_first_half;
         }
     };
     std::vector<std::thread> pool;
@@ -124,6 +136,11 @@ MatchTally play_tournament(const Seat& a, const Seat& b, int games, int threads,
     for (std::thread& t : pool) t.join();
     MatchTally tally;
     for (int o : outcome) (o > 0 ? tally.wins : o < 0 ? tally.losses : tally.draws)++;
+    for (const GameRecord& r : records) {
+        tally.frames += r.frames;
+        tally.empty_frames += r.empty_frames;
+        tally.empty_first_half += r.empty_first_half;
+    }
     return tally;
 }
 

@@ -16,7 +16,7 @@ struct MatchConfig {
     int32_t time_limit = 20; // seconds a game
     int fps = 35;            // of the virtual clock
     std::shared_ptr<const pc::Disk> disk;
-    const KeyEvents* script = nullptr; // for a script player
+    const KeyEvents* script = nullptr; // for a script seat without script_keys of its own
 };
 
 // The end of one game: the last generation's tallies of players 1 and 2, and
@@ -25,6 +25,9 @@ struct GameRecord {
     uint16_t tally[3] = {0, 0, 0};
     int64_t frames = 0;
     uint64_t hash = 0; // state_hash of the game at its end
+    // Frames whose last generation gave neither player a cell (an empty or
+    // poisoned arena), over the whole game and in its first half.
+    int64_t empty_frames = 0, empty_first_half = 0;
     KeyEvents bytes;
 };
 

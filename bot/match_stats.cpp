@@ -81,7 +81,17 @@ std::string describe(const MatchTally& t, const std::string& a, const std::strin
                   100 * d.high, t.score(), elo_text(elo_from_score(t.score())).c_str(),
                   elo_text(elo_from_score(s.low)).c_str(),
                   elo_text(elo_from_score(s.high)).c_str());
-    return text;
+    std::string out = text;
+    if (t.frames > 0) {
+        const double frames = static_cast<double>(t.frames);
+        std::snprintf(text, sizeof text,
+                      "  arena empty (no cell of either player) in %.1f %% of frames, %.1f %% of "
+                      "the first halves' frames\n",
+                      100 * static_cast<double>(t.empty_frames) / frames,
+                      200 * static_cast<double>(t.empty_first_half) / frames);
+        out += text;
+    }
+    return out;
 }
 
 } // namespace cellduel::bot

@@ -24,6 +24,9 @@ double elo_from_score(double score);
 // The games of player A against player B, counted from A's side.
 struct MatchTally {
     int64_t wins = 0, draws = 0, losses = 0;
+    // Frames played, and those in which the last generation gave neither
+    // player a cell (over the whole games, and in their first halves).
+    int64_t frames = 0, empty_frames = 0, empty_first_half = 0;
 
     int64_t games() const { return wins + draws + losses; }
     int64_t decided() const { return wins + losses; }

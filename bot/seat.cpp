@@ -33,6 +33,8 @@ bool parse_player(std::string_view text, Seat& seat, std::string& error) {
         parsed.kind = Seat::Kind::idle;
     } else if (text == "random") {
         parsed.kind = Seat::Kind::random;
+    } else if (text == "beginner") {
+        parsed.kind = Seat::Kind::beginner;
     } else if (text.substr(0, 7) == "script:" && text.size() > 7) {
         parsed.kind = Seat::Kind::script;
         parsed.script = std::string(text.substr(7));
@@ -40,7 +42,7 @@ bool parse_player(std::string_view text, Seat& seat, std::string& error) {
         parsed.kind = Seat::Kind::cpu;
     } else if (!parse_side(text, parsed) || parsed.kind != Seat::Kind::cpu) {
         error = "unknown player '" + std::string(text.substr(0, 40)) +
-                "' (a level 1..6, cpu[:LEVEL], idle, random or script:FILE)";
+                "' (a level 1..6, cpu[:LEVEL], idle, random, beginner or script:FILE)";
         return false;
     }
     seat = parsed;
@@ -57,6 +59,8 @@ std::string player_name(const Seat& seat) {
         return "idle";
     case Seat::Kind::random:
         return "random";
+    case Seat::Kind::beginner:
+        return "beginner";
     case Seat::Kind::script:
         return "script " + seat.script;
     }

@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "bindings.h"
 #include "script.h"
 
 #include <cinttypes>
@@ -9,6 +10,10 @@ namespace cellduel::demo {
 namespace {
 
 using pc::parse_number;
+
+// A title wait polls a few dozen times a second, at most some hundreds while
+// keys are pressed: this many polls is days at the title, and no demo's.
+constexpr uint64_t kMostTitleHandOffs = (1u << 24) - 1;
 using pc::quoted;
 
 std::string hex64(uint64_t value) {
@@ -107,6 +112,11 @@ class Parser {
 
     // After the last line.
     bool finish(int& line, int last_line) {
+        if (ended_ && !leaves_title_) {
+            line = last_title_line_ > 0 ? last_title_line_ : end_line_;
+            return fail("the title lines never press space (the game could never leave its "
+                        "title)");
+        }
         if (!started_) {
             line = 1;
             return fail("not a cellduel demo (empty)");
@@ -182,6 +192,10 @@ class Parser {
         if (words[0] == "title") {
             if (!parse_number(words[1], 0xFFFFFFFFu, value))
                 return fail("bad hand-off " + quoted(words[1]));
+            if (value > kMostTitleHandOffs)
+                return fail("title hand-off " + quoted(words[1]) +
+                            " is more than a title wait ever reaches (0.." +
+                            std::to_string(kMostTitleHandOffs) + ")");
             stamp = {true, 0, static_cast<uint32_t>(value)};
             return true;
         }
@@ -216,7 +230,9 @@ class Parser {
                 return fail("unexpected " + quoted(words[want]) + " at the end of the line");
             return fail(quoted(what) + " needs a value");
         }
+        if (at.title) last_title_line_ = line_;
         if (what == "quit") {
+            if (at.title) leaves_title_ = true;
             demo_.events.push_back({at, EventKind::quit, 0});
             return true;
         }
@@ -240,6 +256,7 @@ class Parser {
         } else {
             return fail("unknown event " + quoted(what) + " (down, up, byte, tick or quit)");
         }
+        if (at.title && byte == kSpace) leaves_title_ = true;
         demo_.events.push_back({at, EventKind::key, byte});
         return true;
     }
@@ -285,6 +302,7 @@ class Parser {
         demo_.frames = frames;
         demo_.final_hash = hash;
         ended_ = true;
+        end_line_ = line_;
         return true;
     }
 
@@ -294,6 +312,11 @@ class Parser {
     bool seen_version_ = false, seen_start_ = false, seen_fps_ = false, seen_limit_ = false,
          seen_clock_ = false;
     Stamp last_{true, 0, 0};
+    bool leaves_title_ = false; // a space pressed (or a quit) at the title
+    int last_title_line_ = 0, end_line_ = 0;
+
+  public:
+    int line_ = 0; // the line being read
 };
 
 } // namespace
@@ -309,6 +332,7 @@ bool parse_demo(std::string_view text, Demo& demo, int& line, std::string& error
         if (!pc::read_line(text, pos, line, words, error)) return false;
         if (words.empty()) continue;
         last_line = line;
+        parser.line_ = line;
         if (!parser.line(words)) return false;
     }
     return parser.finish(line, last_line);

@@ -1,5 +1,8 @@
 #include "play.h"
 
+#include "bindings.h"
+#include "machine.h"
+
 #include <algorithm>
 
 namespace cellduel::demo {
@@ -10,7 +13,7 @@ void DemoHost::diverge(const Game& game, const char* what) {
     divergence_ = what;
 }
 
-void DemoHost::hand_off(Game& game, HandOff) {
+void DemoHost::hand_off(Game& game, HandOff point) {
     const Stamp now = stamp_of(game);
     const std::vector<Event>& events = demo_->events;
     // An event whose hand-off has passed: the game went another way there.
@@ -27,6 +30,13 @@ void DemoHost::hand_off(Game& game, HandOff) {
         else
             deliver_observed(game, event.byte, observer_);
     }
+    if (point == HandOff::title_poll && stuck_at_title(game)) diverge(game, "title");
+}
+
+bool DemoHost::stuck_at_title(const Game& game) const {
+    const std::vector<Event>& events = demo_->events;
+    return game.phase == Phase::title && !game.quit && !game.keyboard.key_down[kSpace] &&
+           (position_.event >= events.size() || !events[position_.event].stamp.title);
 }
 
 uint32_t DemoHost::read_clock(const Game& game) {
@@ -42,19 +52,34 @@ uint32_t DemoHost::read_clock(const Game& game) {
 }
 
 Timeline::Timeline(const Demo& demo, std::shared_ptr<const pc::Disk> disk, uint64_t every)
-    : every_(every ? every : kEvery) {
+    : frames_(demo.frames), every_(every ? every : kEvery), built_host_(demo) {
     GameConfig config = config_of(demo);
     config.disk = std::move(disk);
-    auto game = std::make_unique<Game>();
-    DemoHost host(demo);
-    start_game(*game, config, host);
-    title_ = {std::make_unique<Game>(*game), host.position()};
-    for (;;) {
-        if (game->phase == Phase::play && game->frame == snapshots_.size() * every_)
-            snapshots_.push_back({std::make_unique<Game>(*game), host.position()});
-        if (!step_game(*game, host)) break;
+    built_game_ = std::make_unique<Game>();
+    start_game(*built_game_, config, built_host_);
+    title_ = {std::make_unique<Game>(*built_game_), built_host_.position()};
+}
+
+void Timeline::build_to(uint64_t frame) const {
+    Game& game = *built_game_;
+    while (!built_) {
+        if (game.phase == Phase::play && game.frame == snapshots_.size() * every_) {
+            if (snapshots_.size() == kMostSnapshots) { // thin them: every other one goes
+                for (size_t k = 0; k < snapshots_.size() / 2; ++k)
+                    snapshots_[k] = std::move(snapshots_[2 * k]);
+                snapshots_.resize(kMostSnapshots / 2);
+                every_ *= 2;
+                continue; // this frame may be due under the new spacing too
+            }
+            snapshots_.push_back({std::make_unique<Game>(game), built_host_.position()});
+        }
+        if (game.phase == Phase::play && game.frame >= std::min(frame, frames_)) {
+            if (game.frame >= frames_) built_ = true;
+            return;
+        }
+        if (pc::stop_signalled()) return;
+        if (!step_game(game, built_host_) || built_host_.divergence() == "title") built_ = true;
     }
-    frames_ = game->frame;
 }
 
 void Timeline::start(Game& game, DemoHost& host) const {
@@ -63,16 +88,17 @@ void Timeline::start(Game& game, DemoHost& host) const {
 }
 
 void Timeline::seek(uint64_t frame, Game& game, DemoHost& host) const {
-    if (snapshots_.empty()) { // the game never left its title
+    frame = std::min(frame, frames_);
+    build_to(frame);
+    if (snapshots_.empty()) { // the game never left its title (or no signal let it)
         start(game, host);
-        while (step_game(game, host)) {
-        }
         return;
     }
     const size_t k = std::min<size_t>(frame / every_, snapshots_.size() - 1);
     game = *snapshots_[k].game;
     host.seek(snapshots_[k].position);
-    while (game.frame < frame && game.phase == Phase::play) step_game(game, host);
+    while (game.frame < frame && game.phase == Phase::play && !pc::stop_signalled())
+        step_game(game, host);
 }
 
 Verdict verify_demo(const Demo& demo, std::shared_ptr<const pc::Disk> disk, Game& game,
@@ -84,6 +110,11 @@ Verdict verify_demo(const Demo& demo, std::shared_ptr<const pc::Disk> disk, Game
     Verdict verdict;
     start_game(game, config, host);
     for (;;) {
+        if (pc::stop_signalled()) {
+            verdict.stopped = true;
+            verdict.frames = game.frame;
+            return verdict;
+        }
         const uint64_t frame = game.frame;
         const bool going = step_game(game, host);
         if (!host.divergence().empty()) {

@@ -1,5 +1,7 @@
 #include "record.h"
 
+#include "files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -86,51 +88,7 @@ void Recorder::finish(const Game& game) {
 }
 
 bool write_demo_file(const std::string& name, const Demo& demo, std::string& error) {
-    std::string path = name;
-    if (char* real = ::realpath(name.c_str(), nullptr)) { // follow a link to its file
-        path = real;
-        std::free(real);
-    }
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        // The rename would put a file in place of a directory, a device or a pipe.
-        error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        return false;
-    }
-    const size_t slash = path.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-    std::string temp = dir + "/.cellduel-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const std::string text = format_demo(demo);
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::strerror(n < 0 ? errno : EIO);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0) {
-        error = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return pc::replace_file(name, format_demo(demo), error);
 }
 
 std::string demo_directory(std::string& error) {
@@ -164,59 +122,61 @@ std::string new_demo_path(const std::string& dir) {
     }
 }
 
-void keep_newest_demos(const std::string& dir, size_t keep) {
+namespace {
+
+// The name new_demo_path gives, read back: YYYY-MM-DD-HHMMSS.demo or
+// YYYY-MM-DD-HHMMSS-N.demo (N from 2). False for any other name.
+bool own_demo_name(const std::string& name, std::string& stem, unsigned long& number) {
+    static constexpr std::string_view kShape = "dddd-dd-dd-dddddd";
+    if (name.size() < kShape.size() + 5 || name.compare(name.size() - 5, 5, ".demo") != 0)
+        return false;
+    for (size_t i = 0; i < kShape.size(); ++i)
+        if (kShape[i] == 'd' ? name[i] < '0' || name[i] > '9' : name[i] != kShape[i]) return false;
+    stem = name.substr(0, kShape.size());
+    number = 1;
+    const std::string rest = name.substr(kShape.size(), name.size() - 5 - kShape.size());
+    if (rest.empty()) return true;
+    if (rest.size() < 2 || rest.size() > 10 || rest[0] != '-' || rest[1] == '0') return false;
+    number = 0;
+    for (size_t i = 1; i < rest.size(); ++i) {
+        if (rest[i] < '0' || rest[i] > '9') return false;
+        number = number * 10 + static_cast<unsigned long>(rest[i] - '0');
+    }
+    return number >= 2;
+}
+
+} // namespace
+
+void keep_newest_demos(const std::string& dir, size_t keep, const std::string& written) {
     DIR* d = ::opendir(dir.c_str());
     if (!d) return;
-    std::vector<std::pair<std::string, std::pair<long long, long long>>> demos; // name, mtime
+    struct Own {
+        std::string stem;
+        unsigned long number;
+        std::string name;
+    };
+    std::vector<Own> demos;
+    const std::string kept = written.substr(written.rfind('/') + 1);
     while (dirent* entry = ::readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".demo") != 0) continue;
+        Own own{{}, 0, entry->d_name};
+        if (own.name == kept || !own_demo_name(own.name, own.stem, own.number)) continue;
         struct stat info;
-        if (::lstat((dir + "/" + name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        demos.push_back({name, {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}});
+        if (::lstat((dir + "/" + own.name).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        demos.push_back(std::move(own));
     }
     ::closedir(d);
-    if (demos.size() <= keep) return;
-    // Newest first; names (date and time) break ties.
-    std::sort(demos.begin(), demos.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first > b.first;
+    // The one just written counts among those kept, whatever its name says.
+    const size_t others = kept.empty() ? keep : (keep > 0 ? keep - 1 : 0);
+    if (demos.size() <= others) return;
+    // Newest first, by the date and time in the name (-2, -3 ... after it).
+    std::sort(demos.begin(), demos.end(), [](const Own& a, const Own& b) {
+        return a.stem != b.stem ? a.stem > b.stem : a.number > b.number;
     });
-    for (size_t i = keep; i < demos.size(); ++i) ::unlink((dir + "/" + demos[i].first).c_str());
+    for (size_t i = others; i < demos.size(); ++i) ::unlink((dir + "/" + demos[i].name).c_str());
 }
 
 bool read_demo_file(const std::string& path, std::string& text, std::string& error) {
-    constexpr size_t kMax = size_t{256} << 20;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        if (text.size() + static_cast<size_t>(n) > kMax) {
-            error = "demo larger than 256 MiB";
-            ::close(fd);
-            return false;
-        }
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
+    return pc::read_file(path, "demo", size_t{256} << 20, text, error);
 }
 
 } // namespace cellduel::demo

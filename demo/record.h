@@ -45,8 +45,11 @@ bool write_demo_file(const std::string& path, const Demo& demo, std::string& err
 std::string demo_directory(std::string& error);
 // A new name in `dir` for a demo made now: YYYY-MM-DD-HHMMSS.demo (-2, -3, ... when taken).
 std::string new_demo_path(const std::string& dir);
-// Removes the oldest *.demo files of `dir` beyond the newest `keep`.
-void keep_newest_demos(const std::string& dir, size_t keep);
+// Removes the oldest of the demos in `dir` that new_demo_path named (by the
+// date and time in their names, never by the files' times) beyond the newest
+// `keep`; `written`, the one just written, counts among those kept and is never
+// removed. Other files, other demos among them, are left alone.
+void keep_newest_demos(const std::string& dir, size_t keep, const std::string& written = "");
 
 // Reads a demo file whole (at most 256 MiB). False with `error` set.
 bool read_demo_file(const std::string& path, std::string& text, std::string& error);

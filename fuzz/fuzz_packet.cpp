@@ -18,14 +18,15 @@ using namespace cellduel::net;
 // Delivers the fuzzer's packets, one poll each; what the session sends is dropped.
 class FeedTransport : public Transport {
   public:
-    void send(Delivery, std::span<const uint8_t>) override {}
+    void send(uint32_t, Delivery, std::span<const uint8_t>) override {}
     bool poll(TransportEvent& event, int) override {
         if (queue.empty()) return false;
         event = std::move(queue.front());
         queue.pop_front();
         return true;
     }
-    void close(int) override {}
+    void drop(uint32_t) override {}
+    void close(int, uint32_t) override {}
     std::deque<TransportEvent> queue;
 };
 
@@ -62,17 +63,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.host = data[0] & 1; // the first byte picks the side
     config.version = "fuzz";
     Session session(transport, config);
-    transport.queue.push_back({TransportEvent::Kind::connected, {}});
+    constexpr uint32_t kPeer = 1;
+    transport.queue.push_back({TransportEvent::Kind::connected, kPeer, {}});
     Hello hello;
     hello.version = config.version;
-    transport.queue.push_back(
-        {TransportEvent::Kind::received, config.host ? encode(hello) : encode(Welcome{60, 0, 35})});
+    transport.queue.push_back({TransportEvent::Kind::received, kPeer,
+                               config.host ? encode(hello) : encode(Welcome{60, 0, 35})});
     ++data;
     --size;
     session.poll(0);
-    // This side presses space first; the other's ready, arriving after it, starts the game.
+    // This side presses space first; the other's ready, which has heard of ours,
+    // starts the game.
     session.press_ready();
-    transport.queue.push_back({TransportEvent::Kind::received, encode(Ready{})});
+    Inputs ready;
+    ready.flags = input_flag::ready | input_flag::saw_ready;
+    transport.queue.push_back({TransportEvent::Kind::received, kPeer, encode(ready)});
     session.poll(0);
     FUZZ_CHECK(session.ready_to_start());
     TinyGame game;
@@ -88,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::vector<uint8_t> again = encode(*message);
             FUZZ_CHECK(again.size() == n && std::equal(again.begin(), again.end(), packet.begin()));
         }
-        transport.queue.push_back({TransportEvent::Kind::received, {packet.begin(), packet.end()}});
+        transport.queue.push_back(
+            {TransportEvent::Kind::received, kPeer, {packet.begin(), packet.end()}});
         now += 28;
         session.poll(now);
         session.tick(now, static_cast<uint8_t>(i & input_bit::all));

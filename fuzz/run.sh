@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for a bounded time, all at once, each on a copy of its
-# seed corpus (the checked-in corpus never grows). Any crash, hang, leak or
+# Runs every fuzz target for a bounded time, JOBS of them at once (default:
+# as many as the machine has cores), each on a copy of its seed corpus (the checked-in corpus never grows). Any crash, hang, leak or
 # broken check fails the run; the input that did it is kept in
 # BUILD_DIR/fuzz/findings/ and the target's log in BUILD_DIR/fuzz/logs/.
 #   fuzz/run.sh BUILD_DIR [SECONDS]     (default 30 seconds)
 #   FUZZ_TARGETS="fuzz_pcx fuzz_game"   only these targets
 #   FUZZ_WORKERS=N                      N processes a target (libFuzzer -fork=N)
+#   JOBS=N                              at most N targets at once
 set -uo pipefail
 if [[ $# -lt 1 ]]; then
   echo "usage: fuzz/run.sh BUILD_DIR [SECONDS]" >&2
@@ -33,7 +34,8 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/cellduel-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/fuzz/findings" "$build/fuzz/logs"
 
-declare -A pids
+jobs=${JOBS:-$(nproc)}
+running=0
 for target in $targets; do
   binary=$build/fuzz/$target
   if [[ ! -x $binary ]]; then
@@ -48,14 +50,21 @@ for target in $targets; do
   # A picture's cost hardly depends on its length: try long files from the start.
   [[ $target == fuzz_pcx ]] && args+=(-len_control=0)
   [[ $workers -gt 1 ]] && args+=(-fork="$workers")
-  (cd "$work" && exec "$binary" "${args[@]}" "$work/$target") >"$build/fuzz/logs/$target.log" 2>&1 &
-  pids[$target]=$!
+  if ((running >= jobs)); then
+    wait -n
+    running=$((running - 1))
+  fi
+  (
+    cd "$work" && "$binary" "${args[@]}" "$work/$target" >"$build/fuzz/logs/$target.log" 2>&1
+    echo $? >"$work/$target.status"
+  ) &
+  running=$((running + 1))
 done
+wait
 
 failed=0
 for target in $targets; do
-  wait "${pids[$target]}"
-  status=$?
+  status=$(cat "$work/$target.status" 2>/dev/null || echo 1)
   log=$build/fuzz/logs/$target.log
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [[ -z $runs ]]; then # fork mode: the last status line counts every worker's runs

@@ -10,9 +10,10 @@
 
 namespace cellduel::net {
 
-// Waits for one opponent on UDP `port` (all addresses). Null with `error` set
-// when the port cannot be had.
-std::unique_ptr<Transport> enet_listen(uint16_t port, std::string& error);
+// Waits for opponents on UDP `port` (all addresses; 0: a port the system
+// chooses, written to `bound`). Null with `error` set when the port cannot be had.
+std::unique_ptr<Transport> enet_listen(uint16_t port, std::string& error,
+                                       uint16_t* bound = nullptr);
 // Connects to `host` (a name or an IPv4 address) on UDP `port`.
 std::unique_ptr<Transport> enet_connect(const std::string& host, uint16_t port, std::string& error);
 

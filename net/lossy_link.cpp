@@ -5,13 +5,13 @@ namespace cellduel::net {
 class LossyLink::End : public Transport {
   public:
     End(LossyLink& l, int s) : link(l), side(s) {}
-    void send(Delivery delivery, std::span<const uint8_t> bytes) override {
-        if (!closed) link.carry(side, delivery, bytes);
+    void send(uint32_t peer, Delivery delivery, std::span<const uint8_t> bytes) override {
+        if (!closed && peer == kPeer) link.carry(side, delivery, bytes);
     }
     bool poll(TransportEvent& event, int /*timeout_ms*/) override {
         if (!announced) {
             announced = true;
-            event = {TransportEvent::Kind::connected, {}};
+            event = {TransportEvent::Kind::connected, kPeer, {}};
             return true;
         }
         std::deque<Packet>& queue = link.in_flight[side];
@@ -23,7 +23,10 @@ class LossyLink::End : public Transport {
         queue.erase(best);
         return true;
     }
-    void close(int /*timeout_ms*/) override { closed = true; }
+    void drop(uint32_t peer) override {
+        if (peer == kPeer) closed = true;
+    }
+    void close(int /*timeout_ms*/, uint32_t /*word*/) override { closed = true; }
 
   private:
     LossyLink& link;
@@ -54,21 +57,36 @@ void LossyLink::carry(int from, Delivery delivery, std::span<const uint8_t> byte
     std::uniform_int_distribution<uint32_t> jitter(0, config.jitter_ms);
     const int to = 1 - from;
     uint64_t due = clock + config.delay_ms + jitter(random);
+    // A burst loses this packet (or try) and the next ones on the way to `to`.
+    auto lose = [&] {
+        if (burst_left[to] == 0 && config.burst > 0 && chance(random) < config.burst)
+            burst_left[to] = config.burst_length;
+        if (burst_left[to] > 0) {
+            --burst_left[to];
+            return true;
+        }
+        return chance(random) < config.loss;
+    };
     if (delivery == Delivery::unreliable) {
-        if (chance(random) < config.loss) {
+        if (lose() || (drop_if && drop_if(to, bytes))) {
             ++lost;
             return;
         }
+        if (config.duplicate > 0 && chance(random) < config.duplicate)
+            in_flight[to].push_back(
+                {clock + config.delay_ms + jitter(random),
+                 {TransportEvent::Kind::received, kPeer, {bytes.begin(), bytes.end()}}});
     } else {
         // Each lost try is noticed and sent again about a round trip later.
-        for (int tries = 0; tries < 16 && chance(random) < config.loss; ++tries) {
+        for (int tries = 0; tries < 16 && lose(); ++tries) {
             ++lost;
             due += 2 * config.delay_ms + jitter(random) + 10;
         }
         if (due < last_reliable_due[to]) due = last_reliable_due[to];
         last_reliable_due[to] = due;
     }
-    in_flight[to].push_back({due, {TransportEvent::Kind::received, {bytes.begin(), bytes.end()}}});
+    in_flight[to].push_back(
+        {due, {TransportEvent::Kind::received, kPeer, {bytes.begin(), bytes.end()}}});
 }
 
 } // namespace cellduel::net

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <random>
 
@@ -19,19 +20,28 @@ struct LinkConfig {
     double loss = 0.0;      // chance that a packet (or one try of a reliable one) is lost
     uint32_t delay_ms = 0;  // one way
     uint32_t jitter_ms = 0; // added to the delay, uniform in 0..jitter_ms
+    double duplicate =
+        0.0;            // chance that an unreliable packet arrives twice (each copy its own jitter)
+    double burst = 0.0; // chance that a packet starts a burst: it and the next ones are lost
+    uint32_t burst_length = 20;
 };
 
 class LossyLink {
   public:
     explicit LossyLink(const LinkConfig& config);
     ~LossyLink();
-    // The two ends; end(0) is connected to end(1). Each is told `connected` at time 0.
+    // The two ends; end(0) is connected to end(1). Each is told `connected` at
+    // time 0, and knows the other as peer kPeer.
+    static constexpr uint32_t kPeer = 1;
     Transport& end(int side);
     // Moves the link's clock on; packets due by then become receivable.
     void advance_to(uint64_t now_ms);
     uint64_t now() const { return clock; }
-    // Cuts the link: from now on nothing arrives either way.
+    // Cuts the link: from now on nothing arrives either way (until mended).
     void cut() { broken = true; }
+    void mend() { broken = false; }
+    // Test-only: unreliable packets towards end `to` for which this says true are lost.
+    std::function<bool(int to, std::span<const uint8_t> bytes)> drop_if;
     uint64_t packets_sent() const { return sent; }
     uint64_t packets_lost() const { return lost; }
 
@@ -48,6 +58,7 @@ class LossyLink {
     uint64_t clock = 0;
     bool broken = false;
     uint64_t sent = 0, lost = 0;
+    uint32_t burst_left[2] = {0, 0};
     std::deque<Packet> in_flight[2]; // towards end i
     uint64_t last_reliable_due[2] = {0, 0};
     std::unique_ptr<End> ends[2];

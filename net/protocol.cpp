@@ -9,7 +9,7 @@ enum Type : uint8_t {
     kHello = 1,
     kWelcome = 2,
     kReject = 3,
-    kReady = 4,
+    // 4 was a ready message; readiness rides on the inputs now
     kInputs = 5,
     kHashes = 6,
     kRepair = 7,
@@ -104,7 +104,6 @@ struct Encoder {
         w.u8(static_cast<uint8_t>(m.reason));
         w.text(m.version);
     }
-    void operator()(const Ready&) { w.u8(kReady); }
     void operator()(const Inputs& m) {
         w.u8(kInputs);
         w.u32(m.frame);
@@ -116,6 +115,9 @@ struct Encoder {
         w.u32(m.sent_ms);
         w.u32(m.echo_ms);
         w.u32(m.echo_age);
+        w.u32(m.hash_ack);
+        w.u16(m.hash_epoch);
+        w.u8(m.flags);
     }
     void operator()(const Hashes& m) {
         w.u8(kHashes);
@@ -128,6 +130,8 @@ struct Encoder {
     void operator()(const Repair& m) {
         w.u8(kRepair);
         w.u16(m.epoch);
+        w.u32(m.differs);
+        w.u64(m.hash);
         w.u32(m.frame);
         w.u32(m.first_input);
         const size_t n = std::min(m.inputs.size(), kMaxRepairInputs);
@@ -140,6 +144,12 @@ struct Encoder {
     void operator()(const Bye& m) {
         w.u8(kBye);
         w.u8(static_cast<uint8_t>(m.reason));
+        w.u32(m.frame);
+        w.u32(m.first);
+        const size_t n = std::min(m.inputs.size(), kMaxByeInputs);
+        w.u16(static_cast<uint16_t>(n));
+        w.raw(m.inputs.data(), n);
+        w.u8(m.agreed ? 1 : 0);
     }
 };
 
@@ -189,9 +199,6 @@ std::optional<Message> parse(std::span<const uint8_t> bytes) {
         message = std::move(m);
         break;
     }
-    case kReady:
-        message = Ready{};
-        break;
     case kInputs: {
         Inputs m;
         m.frame = r.u32();
@@ -204,6 +211,10 @@ std::optional<Message> parse(std::span<const uint8_t> bytes) {
         m.sent_ms = r.u32();
         m.echo_ms = r.u32();
         m.echo_age = r.u32();
+        m.hash_ack = r.u32();
+        m.hash_epoch = r.u16();
+        m.flags = r.u8();
+        if (m.flags & ~input_flag::all) r.fail();
         message = std::move(m);
         break;
     }
@@ -220,6 +231,8 @@ std::optional<Message> parse(std::span<const uint8_t> bytes) {
     case kRepair: {
         Repair m;
         m.epoch = r.u16();
+        m.differs = r.u32();
+        m.hash = r.u64();
         m.frame = r.u32();
         m.first_input = r.u32();
         const size_t n = r.u16();
@@ -233,9 +246,20 @@ std::optional<Message> parse(std::span<const uint8_t> bytes) {
         break;
     }
     case kBye: {
+        Bye m;
         const uint8_t reason = r.u8();
         if (reason < 1 || reason > kLastByeReason) r.fail();
-        message = Bye{static_cast<ByeReason>(reason)};
+        m.reason = static_cast<ByeReason>(reason);
+        m.frame = r.u32();
+        m.first = r.u32();
+        const size_t n = r.u16();
+        if (m.first > m.frame || m.frame - m.first != n) r.fail();
+        r.bytes_into(n, m.inputs);
+        if (!std::all_of(m.inputs.begin(), m.inputs.end(), valid_input)) r.fail();
+        const uint8_t agreed = r.u8();
+        if (agreed > 1) r.fail();
+        m.agreed = agreed == 1;
+        message = std::move(m);
         break;
     }
     default:
@@ -246,9 +270,25 @@ std::optional<Message> parse(std::span<const uint8_t> bytes) {
 }
 
 const char* message_name(const Message& message) {
-    static constexpr const char* kNames[] = {"hello",  "welcome", "reject", "ready",
-                                             "inputs", "hashes",  "repair", "bye"};
+    static constexpr const char* kNames[] = {"hello",  "welcome", "reject", "inputs",
+                                             "hashes", "repair",  "bye"};
     return kNames[message.index()];
+}
+
+std::string printable(std::string_view text, bool newlines) {
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 32 && b < 127 && b != '\\') || (newlines && b == '\n')) {
+            out += c;
+        } else {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
 }
 
 } // namespace cellduel::net

@@ -113,9 +113,36 @@ bool Rollback::apply_repair(uint32_t frame, std::span<const uint8_t> state, uint
         simulate(f, false);
         ++resimulated;
         next = f + 1;
+        // Each frame confirmed as soon as it is run: the replay can be longer
+        // than the slots, whose older states it overwrites.
+        confirm();
         if (finished) break;
     }
     confirm();
+    return true;
+}
+
+bool Rollback::end_at(uint32_t frame) {
+    if (frame > local_known() || frame > remote_known()) return false;
+    reconcile();
+    if (finished && finished_at < frame) frame = finished_at + 1; // the game ended before it
+    if (frame < next) {
+        if (next - frame >= kSlots) return false; // its state is gone
+        game.load(slot(frame));
+        next = frame;
+        finished = false;
+    }
+    while (next < frame && !finished) {
+        simulate(next, false);
+        ++resimulated;
+        ++next;
+        confirm();
+    }
+    confirm();
+    if (confirmed > next) {
+        confirmed = next;
+        confirmed_hashes.resize(next);
+    }
     return true;
 }
 

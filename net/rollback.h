@@ -62,6 +62,12 @@ class Rollback {
     // `frame`. Frames from `frame` on are re-simulated. False for bad bytes.
     bool apply_repair(uint32_t frame, std::span<const uint8_t> state, uint32_t first_input,
                       std::span<const uint8_t> remote_inputs);
+    // The game ends at the start of `frame`, both players' inputs below it
+    // being held: frames run past it are undone, frames short of it run
+    // silently, and only the frames below it stay confirmed. The game stands at
+    // that frame afterwards (or where it ended, if sooner). False when the
+    // inputs are not all held or the state is no longer saved.
+    bool end_at(uint32_t frame);
     // The state at the start of the confirmed frame `frame()`, as bytes.
     std::vector<uint8_t> confirmed_state();
 

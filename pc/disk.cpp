@@ -1,6 +1,7 @@
 #include "disk.h"
 
 #include "data_files.h"
+#include "files.h"
 
 #include <array>
 #include <cerrno>
@@ -16,37 +17,8 @@
 namespace pc {
 namespace {
 
-// Reads `path` whole. A directory, a pipe, a socket or a device is refused
-// like a missing file: reading a pipe that nobody writes, or a terminal,
-// would wait for ever. On failure `reason` says why.
-bool read_whole(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        ::close(fd);
-        return false;
-    }
-    bytes.clear();
-    uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            reason = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    ::close(fd);
-    return true;
-}
+// Pictures are 64,000 pixels and a palette: anything far larger is no picture.
+constexpr size_t kMaxPicture = size_t{16} << 20;
 
 } // namespace
 
@@ -63,8 +35,9 @@ std::shared_ptr<const Disk> read_disk(const std::vector<std::string>& names,
         DiskFile file;
         file.name = name;
         file.path = find_data_file(data_dir, name);
-        file.found = read_whole(file.path, file.bytes, file.reason);
-        if (!file.found) file.bytes.clear();
+        std::string bytes;
+        file.found = read_file(file.path, "picture", kMaxPicture, bytes, file.reason);
+        if (file.found) file.bytes.assign(bytes.begin(), bytes.end());
         files.push_back(std::move(file));
     }
     return disk_of(std::move(files));

@@ -4,10 +4,12 @@ namespace cellduel::window {
 namespace {
 
 constexpr int kStep = static_cast<int>(Action::step);
+constexpr int kUse = static_cast<int>(Action::use);
 
 } // namespace
 
-InputMapper::InputMapper(const Settings& settings) : step_per_press_(settings.step_per_press) {
+InputMapper::InputMapper(const Settings& settings)
+    : step_per_press_(settings.step_per_press), use_per_press_(settings.use_per_press) {
     for (int p = 0; p < kPlayerCount; ++p)
         for (int a = 0; a < kActionCount; ++a) {
             player_code_[kGameKeys[p][a]] = true;
@@ -33,6 +35,17 @@ void InputMapper::press(int player, int action, bool extended) {
         ++count_[player][action];
         return;
     }
+    if (action == kUse && use_per_press_) {
+        if (use_[player] == Use::idle) {
+            use_[player] = Use::sent;
+            use_extended_[player] = extended;
+            send(kGameKeys[player][action], extended, true);
+        } else if (use_[player] != Use::spraying && queued_uses_[player] < kMaxQueuedSteps) {
+            ++queued_uses_[player];
+        }
+        ++count_[player][action];
+        return;
+    }
     if (count_[player][action]++ == 0) send(kGameKeys[player][action], extended, true);
 }
 
@@ -40,6 +53,14 @@ void InputMapper::let_go(int player, int action, bool extended) {
     if (count_[player][action] == 0) return;
     --count_[player][action];
     if (action == kStep && step_per_press_) return; // the break comes by itself
+    if (action == kUse && use_per_press_) {
+        // A spray stops with the last key; a single use ends by itself.
+        if (count_[player][action] == 0 && use_[player] == Use::spraying) {
+            use_[player] = Use::idle;
+            send(kGameKeys[player][action], use_extended_[player], false);
+        }
+        return;
+    }
     if (count_[player][action] == 0) send(kGameKeys[player][action], extended, false);
 }
 
@@ -59,7 +80,9 @@ void InputMapper::key(PhysicalKey key, bool down, bool repeat) {
     if (down && held_key_[key]) {
         // Auto-repeat: a held key sends its make code again, as a PC keyboard
         // does; a step key that steps per press does not step again.
-        if (repeat && !(action == kStep && step_per_press_) && count_[b.player][action] > 0)
+        const bool once =
+            (action == kStep && step_per_press_) || (action == kUse && use_per_press_);
+        if (repeat && !once && count_[b.player][action] > 0)
             send(kGameKeys[b.player][action], is_extended(key), true);
         return;
     }
@@ -85,6 +108,57 @@ void InputMapper::release_all() {
     for (int p = 0; p < kPlayerCount; ++p)
         for (int a = 0; a < kActionCount; ++a)
             while (count_[p][a] > 0) let_go(p, a, false);
+    for (int& q : queued_uses_) q = 0; // presses still to come are dropped
+}
+
+void InputMapper::set_tool(int player, int tool) {
+    if (player < 0 || player >= kPlayerCount) return;
+    tool_[player] = ((tool % 4) + 4) % 4;
+}
+
+int InputMapper::coming_tool(int player) const {
+    const bool steps = step_per_press_ ? step_[player] == Step::read : count_[player][kStep] > 0;
+    return (tool_[player] + (steps ? 1 : 0)) % 4;
+}
+
+void InputMapper::take_use(int player, bool frame_start) {
+    Use& use = use_[player];
+    const bool held = count_[player][kUse] > 0;
+    const bool spray = coming_tool(player) == kSprayTool;
+    // A make code that goes out now is read by the tool stage of the frame
+    // under way (a present's hand-off) or of the frame that starts: either
+    // way one frame's use.
+    if (use == Use::sent) {
+        use = Use::used;
+        return;
+    }
+    if (!frame_start) return;
+    switch (use) {
+    case Use::used: // the frame before used the tool once
+        if (queued_uses_[player] > 0) {
+            --queued_uses_[player]; // the key stays down: one more use
+        } else if (held && spray) {
+            use = Use::spraying;
+        } else {
+            use = Use::idle;
+            send(kGameKeys[player][kUse], use_extended_[player], false);
+        }
+        break;
+    case Use::spraying: // stepped off the extinguisher with the key held
+        if (!spray) {
+            use = Use::idle;
+            send(kGameKeys[player][kUse], use_extended_[player], false);
+        }
+        break;
+    case Use::idle: // stepped onto the extinguisher with the key held
+        if (held && spray) {
+            use = Use::spraying;
+            send(kGameKeys[player][kUse], use_extended_[player], true);
+        }
+        break;
+    case Use::sent:
+        break;
+    }
 }
 
 std::vector<uint8_t> InputMapper::take(bool frame_start) {
@@ -102,6 +176,9 @@ std::vector<uint8_t> InputMapper::take(bool frame_start) {
     if (frame_start)
         for (Step& s : step_)
             if (s == Step::sent) s = Step::read;
+    // After the steps: the coming frame's step decides which tool it uses.
+    if (use_per_press_)
+        for (int p = 0; p < kPlayerCount; ++p) take_use(p, frame_start);
     std::vector<uint8_t> bytes = std::move(out_);
     out_.clear();
     return bytes;

@@ -14,6 +14,14 @@
 // are kept (up to a few) and each gets a frame of its own. Held keys and pads
 // send nothing more. Step while held (the original's way): the step key acts
 // like the others, one step in every frame while held.
+//
+// Use per press: the same for the use key while a tool with a small stock is
+// selected (trails, mines, poison): one use for each press, however long it is
+// held, so a stock of three trails lasts three presses. The extinguisher, with
+// its 99 uses, sprays while the key is held. The game uses the tool late in
+// its frame, after the presents, so the break code waits for the next frame's
+// start. Use while held (the original's way): the tool is used in every frame
+// while the key is held, whatever it is.
 #pragma once
 
 #include "keys.h"
@@ -41,6 +49,11 @@ class InputMapper {
     // the title's wait).
     std::vector<uint8_t> take(bool frame_start);
 
+    // The tool `player` has selected (0..3, as the game's status panel shows it),
+    // told by the runner before each hand-off: it decides whether a held use key
+    // stays down (the extinguisher) or acts once per press (the other tools).
+    void set_tool(int player, int tool);
+
     // True while any key or source holds the action (for the key test screen).
     bool held(int player, Action action) const { return count_[player][int(action)] > 0; }
 
@@ -56,8 +69,17 @@ class InputMapper {
     void press(int player, int action, bool extended);
     void let_go(int player, int action, bool extended);
 
+    void take_use(int player, bool frame_start);
+    // The tool the game will use in the frame that comes: the one selected, one
+    // further when that frame also reads the step key down.
+    int coming_tool(int player) const;
+
     static constexpr int kMaxQueuedSteps = 3;
+    static constexpr int kSprayTool = 3; // the extinguisher
     enum class Step : uint8_t { idle, sent, read };
+    // The use key, per press: idle (up), sent (down, not yet in a frame), used
+    // (down for the frame under way), spraying (down while held).
+    enum class Use : uint8_t { idle, sent, used, spraying };
 
     Binding bound_[2 * kExtended] = {};
     bool player_code_[128] = {};
@@ -67,6 +89,11 @@ class InputMapper {
     Step step_[kPlayerCount] = {};
     bool step_extended_[kPlayerCount] = {};
     int queued_steps_[kPlayerCount] = {};
+    bool use_per_press_ = true;
+    Use use_[kPlayerCount] = {};
+    bool use_extended_[kPlayerCount] = {};
+    int queued_uses_[kPlayerCount] = {};
+    int tool_[kPlayerCount] = {};
     std::vector<uint8_t> out_;
 };
 

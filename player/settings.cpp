@@ -1,13 +1,13 @@
 #include "settings.h"
 
-#include <ini.h>
+#include "files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <system_error>
 
@@ -55,12 +55,61 @@ std::string_view trim(std::string_view text) {
 
 struct Entry {
     std::string section, name, value;
+    int line = 0;
 };
 
-int collect(void* user, const char* section, const char* name, const char* value) {
-    auto* entries = static_cast<std::vector<Entry>*>(user);
-    entries->push_back({lower(section), lower(name), value ? value : ""});
-    return 1;
+// The INI text as entries, every line read whole whatever its length: blank
+// lines and those starting with ';' or '#' are comments, "[section]" opens a
+// section, "name = value" (or "name: value") is an entry, and " ;" starts a
+// comment after a value. Names and sections compare without case. Any other
+// line is named in `warnings` and skipped; so is an entry given twice in one
+// section (the last one given holds).
+std::vector<Entry> read_entries(std::string_view text, const std::string& file,
+                                std::vector<std::string>& warnings) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3); // a UTF-8 byte order mark
+    std::vector<Entry> entries;
+    std::string section;
+    int number = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        const std::string_view line = trim(text.substr(pos, end - pos));
+        pos = end + 1;
+        ++number;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        const std::string at = file + ":" + std::to_string(number) + ": ";
+        if (line[0] == '[') {
+            const size_t close = line.find(']');
+            if (close == std::string_view::npos) {
+                warnings.push_back(at + "neither [section], name = value nor a comment");
+                continue;
+            }
+            section = lower(trim(line.substr(1, close - 1)));
+            continue;
+        }
+        const size_t equals = line.find_first_of("=:");
+        if (equals == std::string_view::npos || trim(line.substr(0, equals)).empty()) {
+            warnings.push_back(at + "neither [section], name = value nor a comment");
+            continue;
+        }
+        std::string_view value = line.substr(equals + 1);
+        for (size_t i = 1; i < value.size(); ++i)
+            if (value[i] == ';' && std::isspace(static_cast<unsigned char>(value[i - 1]))) {
+                value = value.substr(0, i);
+                break;
+            }
+        Entry entry{section, lower(trim(line.substr(0, equals))), std::string(trim(value)), number};
+        const auto earlier = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+            return e.section == entry.section && e.name == entry.name;
+        });
+        if (earlier != entries.end()) {
+            warnings.push_back(at + "[" + entry.section + "] " + entry.name +
+                               " is given twice (line " + std::to_string(earlier->line) +
+                               " too); line " + std::to_string(number) + " holds");
+            entries.erase(earlier);
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 bool parse_bool(std::string_view text, bool& value) {
@@ -84,7 +133,7 @@ std::optional<PadButton> pad_button_from_name(std::string_view name) {
 }
 
 std::string where(const std::string& file, const Entry& e) {
-    return file + ": [" + e.section + "] " + e.name;
+    return file + ":" + std::to_string(e.line) + ": [" + e.section + "] " + e.name;
 }
 
 std::string binding_name(int player, Action action) {
@@ -141,10 +190,13 @@ void apply(const Entry& e, const std::string& file, Settings& s,
     }
     if (e.section == "input") {
         const std::string v = lower(trim(e.value));
-        if (e.name != "step") {
-            warnings.push_back(where(file, e) + ": no such setting (step)");
+        bool* target = e.name == "step"  ? &s.step_per_press
+                       : e.name == "use" ? &s.use_per_press
+                                         : nullptr;
+        if (!target) {
+            warnings.push_back(where(file, e) + ": no such setting (step, use)");
         } else if (v == "press" || v == "held") {
-            s.step_per_press = v == "press";
+            *target = v == "press";
         } else {
             warnings.push_back(where(file, e) + ": '" + e.value + "' is neither press nor held");
         }
@@ -164,7 +216,7 @@ void apply(const Entry& e, const std::string& file, Settings& s,
         }
         return;
     }
-    warnings.push_back(file + ": [" + e.section +
+    warnings.push_back(file + ":" + std::to_string(e.line) + ": [" + e.section +
                        "]: no such section (player1, player2, gamepad, input, display)");
 }
 
@@ -270,6 +322,11 @@ std::string default_settings_text() {
          "# step = held: the tool steps in every frame while the key is held, as the\n"
          "# original had it (at 35 frames a second a short press steps it 3 or 4 times).\n"
          "step = press\n"
+         "# use = press: a press of a use key or button lays one trail, one mine or\n"
+         "# the poison; the fire extinguisher sprays while the key is held.\n"
+         "# use = held: every tool is used in every frame while the key is held, as\n"
+         "# the original had it (a short press lays two or three mines).\n"
+         "use = press\n"
          "\n[display]\n"
          "# calm = yes shows the players' cells at a steady brightness instead of the\n"
          "# pulsing, which flashes over the whole arena (also --calm, and F4 in the game).\n"
@@ -285,17 +342,11 @@ std::string default_settings_text() {
 Settings parse_settings(std::string_view text, const std::string& file,
                         std::vector<std::string>& warnings) {
     Settings s = default_settings();
-    std::vector<Entry> entries;
-    const std::string copy(text); // inih reads a NUL-terminated string
-    if (copy.find('\0') != std::string::npos) {
+    if (text.find('\0') != std::string_view::npos) {
         warnings.push_back(file + ": not a text file; the defaults stand");
         return s;
     }
-    const int bad_line = ini_parse_string(copy.c_str(), collect, &entries);
-    if (bad_line > 0)
-        warnings.push_back(file + ":" + std::to_string(bad_line) +
-                           ": neither [section], name = value nor a comment");
-    for (const Entry& e : entries) apply(e, file, s, warnings);
+    for (const Entry& e : read_entries(text, file, warnings)) apply(e, file, s, warnings);
     drop_doubles(file, s, warnings);
     return s;
 }
@@ -329,24 +380,10 @@ Settings load_settings(const std::string& path, bool& created, std::vector<std::
         created = true;
         return default_settings();
     }
-    if (std::filesystem::is_directory(path, ec)) {
-        warnings.push_back(path + ": is a directory; the defaults stand");
+    std::string text, reason;
+    if (!pc::read_file(path, "settings file", size_t{1} << 20, text, reason)) {
+        warnings.push_back(path + ": " + reason + "; the defaults stand");
         return default_settings();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        warnings.push_back(path + ": " + std::strerror(errno) + "; the defaults stand");
-        return default_settings();
-    }
-    constexpr size_t kMaxBytes = 1 << 20;
-    std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<size_t>(in.gcount()));
-        if (text.size() > kMaxBytes) {
-            warnings.push_back(path + ": larger than 1 MiB; the defaults stand");
-            return default_settings();
-        }
     }
     return parse_settings(text, path, warnings);
 }

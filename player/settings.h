@@ -46,6 +46,10 @@ struct Settings {
     // True: one tool step per press of a step key or button. False: one step
     // in every frame while it is held, as the original had it.
     bool step_per_press = true;
+    // True: one use per press of a use key or button for the tools with a small
+    // stock (trails, mines, poison); the extinguisher sprays while it is held.
+    // False: every tool is used in every frame while it is held, as the original had it.
+    bool use_per_press = true;
     PadButton pad_step = PadButton::b;
     PadButton pad_use = PadButton::a;
     bool calm = false;         // colours 1..3 at a steady brightness

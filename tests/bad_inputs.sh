@@ -161,7 +161,12 @@ for row in \
   "--dump|paths/dir/|Is a directory" \
   "--dump|paths/pipe.png|not a regular file" \
   "--dump|paths/readonly/x.png|Permission denied" \
-  "--dump|paths/readonly-file.png|Permission denied"; do
+  "--dump|paths/readonly-file.png|Permission denied" \
+  "--record|/nonexistent/dir/x.demo|No such file or directory" \
+  "--record|paths/dir|Is a directory" \
+  "--record|/dev/null|not a regular file" \
+  "--record|paths/pipe.png|not a regular file" \
+  "--record|paths/readonly/x.demo|Permission denied"; do
   IFS='|' read -r option path reason <<<"$row"
   user=()
   if [[ $reason == "Permission denied" ]]; then
@@ -191,6 +196,7 @@ plain() { "$@"; }
 small_files() { (ulimit -f 2 && exec "$@"); } # the game itself ignores SIGXFSZ
 small_memory() { (ulimit -v 40000 && exec "$@"); }
 no_display() { env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$@"; }
+own_settings() { XDG_CONFIG_HOME=$PWD/cfg no_display "$@"; } # the settings in ./cfg/cellduel
 stdout_to_file() { "$@" >result.txt; }
 stdout_full() { "$@" >/dev/full; }
 stdout_closed() { "$@" >&-; }
@@ -273,6 +279,19 @@ a closed stderr, pictures missing|stderr_closed|:|2 --headless --data-dir nowher
 --help into a full stdout|stdout_full|:|--help|1|-|cellduel: standard output: No space left on device|:
 --version into a closed stdout|stdout_closed|:|--version|1|-|cellduel: standard output: Bad file descriptor|:
 a script too large to hold|small_memory|:|2 --headless --data-dir DATA --script many-lines.script|2|no|cellduel: many-lines.script: script too large to hold in memory|:
+record over the settings file|no_display|echo '[display]' >my.ini|2 --data-dir DATA --config my.ini --record ./my.ini|2|no|cellduel: ./my.ini: --record names the same file as --config|grep -qx '\[display\]' my.ini
+dump over the default settings file|own_settings|mkdir -p cfg/cellduel; echo '[display]' >cfg/cellduel/cellduel.ini|2 --data-dir DATA --dump cfg/cellduel/cellduel.ini|2|no|cellduel: cfg/cellduel/cellduel.ini: --dump names the same file as the settings file|grep -qx '\[display\]' cfg/cellduel/cellduel.ini
+trace over a picture in use|plain|mkdir pics; cp "$data"/*.pcx pics/; cp pics/vask2.pcx kept.pcx|2 --headless --data-dir pics --trace pics/vask2.pcx|2|no|cellduel: pics/vask2.pcx: --trace names the same file as the picture vask2.pcx|cmp -s pics/vask2.pcx kept.pcx
+record over a picture, through a link|plain|mkdir pics; cp "$data"/*.pcx pics/; cp pics/vasktitl.pcx kept.pcx; ln -s pics/vasktitl.pcx title.demo|2 --headless --data-dir pics --record title.demo|2|no|cellduel: title.demo: --record names the same file as the picture vasktitl.pcx|cmp -s pics/vasktitl.pcx kept.pcx
+record and trace one file|plain|:|2 --headless --data-dir DATA --trace t --record ./t|2|no|cellduel: ./t: --record names the same file as --trace|test ! -e t
+net log over the script|plain|echo 'at 0 down w' >s|--host --headless --data-dir DATA --script s --net-log ./s|2|no|cellduel: ./s: --net-log names the same file as --script|grep -qx 'at 0 down w' s
+net log and record one file|plain|echo old >same|--join 127.0.0.1 --headless --data-dir DATA --record same --net-log ./same|2|no|cellduel: ./same: --net-log names the same file as --record|grep -qx old same
+net log into a missing directory|plain|:|--host --headless --data-dir DATA --net-log nowhere/log|2|no|cellduel: nowhere/log: No such file or directory|test ! -e nowhere
+net log onto a device|plain|:|--host --headless --data-dir DATA --net-log /dev/full|2|no|cellduel: /dev/full: not a regular file|:
+record through a dangling link|plain|ln -s made.demo link.demo|2 --headless --data-dir DATA --record link.demo|0|yes||test -L link.demo && grep -q '^end ' made.demo && no_temporary
+record that fails while written|small_files|echo old >r.demo|2 --headless --data-dir DATA --record r.demo|1|yes|cellduel: r.demo: File too large|grep -qx old r.demo && no_temporary
+a settings file that is a pipe|no_display|mkfifo pipe.ini|2 --data-dir DATA --config pipe.ini|1|no|~cellduel: pipe\.ini: not a regular file; the defaults stand[[:space:]]cellduel: cannot open a window .*|test -p pipe.ini
+a long demo check stopped by SIGTERM|sigterm|"$bin" 150 --headless --data-dir "$data" --record long.demo >/dev/null 2>&1|--headless --data-dir DATA --play long.demo|1|-||grep -Eq '^demo long.demo: stopped by a signal at frame [0-9]+ of [0-9]+, checked that far$' ../out && complete_trace trace.copy
 EOF
 rm -f many-lines.script
 
@@ -434,6 +453,9 @@ head -c $(($(stat -c %s good.demo) / 2)) good.demo >cut-mid.demo
 sed 's/^cellduel-demo 1$/cellduel-demo 2/' good.demo >newer.demo
 sed 's/^check 3 [0-9a-f]*/check 3 zz/' good.demo >corrupt.demo
 printf 'at 0 down w\n' >foreign.demo
+sed 's/^title \([0-9]*\) down space$/title \1 down w/' good.demo >no-space.demo
+sed 's/^title [0-9]* down space$/title 4294967295 down space/' good.demo >slow-title.demo
+title_line=$(grep -n '^title [0-9]* down space$' good.demo | cut -d: -f1)
 mkdir demo-dir
 check_line=$(grep -n '^check 3 ' good.demo | cut -d: -f1)
 for row in \
@@ -441,6 +463,8 @@ for row in \
   "newer.demo|2|demo format 2 is newer than this cellduel reads (1)" \
   "corrupt.demo|$check_line|bad state hash 'zz'" \
   "foreign.demo|1|not a cellduel demo (its first line is not 'cellduel-demo N')" \
+  "no-space.demo|$title_line|the title lines never press space (the game could never leave its title)" \
+  "slow-title.demo|$title_line|title hand-off '4294967295' is more than a title wait ever reaches (0..16777215)" \
   "missing.demo||No such file or directory" \
   "demo-dir||Is a directory"; do
   IFS='|' read -r path line message <<<"$row"
@@ -468,6 +492,8 @@ want_stderr_like "cut-mid\.demo:[0-9]+: [[:print:]]+"
 finish "demo cut in the middle of a line"
 
 grep -v '^at 0\.0 up space$' good.demo >other.demo
+# Space down and up at one hand-off: the title never sees it, and would wait for ever.
+sed 's/^\(title [0-9]*\) down space$/\1 down space\n\1 up space/' good.demo >unseen-space.demo
 mkdir other-pics && cp "$data"/*.pcx other-pics/ &&
   printf '\001' | dd of=other-pics/vask2.pcx bs=1 seek=9000 conv=notrunc 2>/dev/null
 cp good.demo kept.demo
@@ -483,6 +509,7 @@ while IFS='|' read -r name args code out_line err_line; do
 done <<'EOF'
 a good demo checks|--data-dir DATA --play good.demo|0|demo good\.demo: [0-9]+ frames identical|
 another game|--data-dir DATA --play other.demo|1|demo other\.demo: diverges at frame 0 \(machine\)|
+a space the title never sees|--data-dir DATA --play unseen-space.demo|1|demo unseen-space\.demo: diverges at frame 0 \(title\)|
 other pictures|--data-dir other-pics --play good.demo|1|demo good\.demo: diverges at frame 0 \(screen\)|cellduel: good.demo: made with another vask2.pcx than this one
 record over the demo played|--data-dir DATA --play good.demo --record ./good.demo|2||cellduel: ./good.demo: --record names the same file as --play
 trace over the demo played|--data-dir DATA --play good.demo --trace good.demo|2||cellduel: good.demo: --trace names the same file as --play
@@ -491,6 +518,34 @@ EOF
 want "the same scripted game gives the same demo" cmp -s good.demo again.demo
 finish "demos: the same game, the same demo"
 rm -rf demo-dir other-pics
+
+# --- Every other file read: the same reader, the same refusals --------------------
+# Scripts of the tournament and net logs of --net-verify that are no regular
+# file are refused without waiting on a pipe or reading a device without end.
+tournament=$(dirname "$bin")/cellduel-tournament
+mkfifo reader.fifo
+mkdir reader-dir
+printf 'at 0 byte 0x100\n' >bad.script
+while IFS='|' read -r name command code err; do
+  [[ -z $name ]] && continue
+  read -r -a words <<<"${command//DATA/$data}"
+  words=("${words[@]/#TOURNAMENT/$tournament}")
+  words=("${words[@]/#BIN/$bin}")
+  run "${words[@]}"
+  want_status "$code"
+  want_stderr "$err"
+  finish "reader: $name"
+done <<'EOF'
+a tournament script that is a pipe|TOURNAMENT --games 2 --limit 2 --data-dir DATA script:reader.fifo idle|2|cellduel-tournament: reader.fifo: not a regular file
+a tournament script that is a device|TOURNAMENT --games 2 --limit 2 --data-dir DATA idle script:/dev/zero|2|cellduel-tournament: /dev/zero: not a regular file
+a tournament script that is a directory|TOURNAMENT --games 2 --limit 2 --data-dir DATA script:reader-dir idle|2|cellduel-tournament: reader-dir: Is a directory
+a tournament script that is missing|TOURNAMENT --games 2 --limit 2 --data-dir DATA script:missing.script idle|2|cellduel-tournament: missing.script: No such file or directory
+a bad tournament script|TOURNAMENT --games 2 --limit 2 --data-dir DATA script:bad.script idle|2|bad.script:1: bad byte '0x100' (0..255)
+a net log that is a pipe|BIN --net-verify reader.fifo --data-dir DATA|1|cellduel: reader.fifo: not a regular file
+a net log that is a device|BIN --net-verify /dev/zero --data-dir DATA|1|cellduel: /dev/zero: not a regular file
+a net log that is a directory|BIN --net-verify reader-dir --data-dir DATA|1|cellduel: reader-dir: Is a directory
+EOF
+rm -rf reader.fifo reader-dir bad.script
 
 # --- The rest of the command line ------------------------------------------------
 usage="Try 'cellduel --help' for more information."

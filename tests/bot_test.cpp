@@ -63,6 +63,8 @@ TEST(SideTest, TournamentPlayersParse) {
     EXPECT_EQ(seat.kind, Seat::Kind::idle);
     ASSERT_TRUE(parse_player("random", seat, error));
     EXPECT_EQ(seat.kind, Seat::Kind::random);
+    ASSERT_TRUE(parse_player("beginner", seat, error));
+    EXPECT_EQ(player_name(seat), "beginner");
     ASSERT_TRUE(parse_player("script:a.script", seat, error));
     EXPECT_EQ(seat.script, "a.script");
     for (const char* bad : {"6", "0", "script:", "human", "cpu:7", "bogus"}) {
@@ -270,6 +272,77 @@ TEST(PlanRunnerTest, WaitsForItsTimeAndSelectsWithoutUsing) {
     EXPECT_TRUE(r.done());
 }
 
+// What a side did over a game, frame by frame: how often its cursor stood
+// still, and the frame in which each of its tools was first used.
+struct SideLog {
+    int still = 0, frames = 0;
+    int64_t first_use[4] = {-1, -1, -1, -1};
+};
+
+void play_logged(const Seat& one, const Seat& two, int32_t limit, uint32_t tick, SideLog log[2],
+                 int64_t& frames) {
+    MatchConfig config = short_game();
+    std::unique_ptr<Controller> sides[2] = {make_controller(one, 0), make_controller(two, 1)};
+    auto game = std::make_unique<Game>();
+    struct Host : cellduel::Host {
+        std::vector<uint8_t> pending;
+        void hand_off(Game& g, HandOff point) override {
+            if (point == HandOff::title_poll) deliver_key_byte(g, kSpace);
+            if (point != HandOff::frame_start) return;
+            for (uint8_t b : pending) deliver_key_byte(g, b);
+            pending.clear();
+        }
+        uint32_t read_clock(const Game&) override { return 0; }
+    } host;
+    GameConfig gc;
+    gc.time_limit = limit;
+    gc.start_tick = tick;
+    gc.disk = config.disk;
+    gc.virtual_clock = true;
+    start_game(*game, gc, host);
+    while (game->phase == Phase::title) step_game(*game, host);
+    frames = 0;
+    while (game->phase == Phase::play) {
+        for (auto& s : sides) s->next_frame(*game, host.pending);
+        const Player before[2] = {game->players[0], game->players[1]};
+        if (!step_game(*game, host) || game->phase != Phase::play) break;
+        ++frames;
+        for (int side = 0; side < 2; ++side) {
+            const Player& a = game->players[side];
+            log[side].still += a.x == before[side].x && a.y == before[side].y;
+            ++log[side].frames;
+            for (int t = 0; t < 4; ++t)
+                if (a.stock[t] < before[side].stock[t] && log[side].first_use[t] < 0)
+                    log[side].first_use[t] = frames;
+        }
+    }
+}
+
+// The beginner lays trails and mines only; level 1 keeps its poison for the
+// second half; every level keeps its cursor moving between its actions.
+TEST(BotGameTest, TheBeginnerAndTheLevelsPlayAsPeopleDo) {
+    Seat beginner;
+    beginner.kind = Seat::Kind::beginner;
+    for (int level = kMinLevel; level <= kMaxLevel; ++level) {
+        for (uint32_t tick : {1u, 2u}) {
+            SideLog log[2];
+            int64_t frames = 0;
+            const bool swapped = tick % 2 == 0;
+            play_logged(swapped ? cpu(level) : beginner, swapped ? beginner : cpu(level), 8, tick,
+                        log, frames);
+            const SideLog& b = log[swapped ? 1 : 0];
+            const SideLog& c = log[swapped ? 0 : 1];
+            EXPECT_EQ(b.first_use[2], -1) << "the beginner used poison";
+            EXPECT_EQ(b.first_use[3], -1) << "the beginner used the extinguisher";
+            if (level == 1 && c.first_use[2] >= 0) {
+                EXPECT_GE(2 * c.first_use[2], frames) << "level 1 poisoned in the first half";
+            }
+            EXPECT_LT(3 * c.still, c.frames)
+                << "level " << level << " stood still in " << c.still << " of " << c.frames;
+        }
+    }
+}
+
 TEST(BotGameTest, ShortTournament) {
     MatchConfig config = short_game();
     config.time_limit = 2;
@@ -288,6 +361,20 @@ TEST(BotGameTest, ScriptPlayersMoveOntoTheirSide) {
     const KeyEvents events = {{0, 75}, {3, 75 | 0x80}};
     EXPECT_TRUE(drives_side(events, 0));
     EXPECT_FALSE(drives_side(events, 1));
+}
+
+TEST(BotGameTest, EachScriptSeatPlaysItsOwnScript) {
+    // Player 1's left held from frame 0 in one script; the other script is empty.
+    Seat moving, empty;
+    moving.kind = empty.kind = Seat::Kind::script;
+    moving.script_keys = std::make_shared<KeyEvents>(KeyEvents{{0, 75}});
+    empty.script_keys = std::make_shared<KeyEvents>();
+    for (const bool swapped : {false, true}) {
+        const GameRecord r = swapped ? play_match_game(empty, moving, 0, short_game(), true)
+                                     : play_match_game(moving, empty, 0, short_game(), true);
+        const uint8_t left = swapped ? 30 : 75; // moved onto player 2's side when it sits there
+        EXPECT_EQ(r.bytes, (KeyEvents{{0, left}})) << "swapped " << swapped;
+    }
 }
 
 } // namespace

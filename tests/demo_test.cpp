@@ -290,6 +290,12 @@ TEST(DemoTest, BadFilesAreRefusedWithTheirLine) {
          "nothing may follow"},
         {"ticks in a virtual game", replaced("at 0.0 up space", "at 0.0 tick 5"), header_end + 1,
          "virtual clock"},
+        {"no space at the title", replaced("title 2 down space", "title 2 down w"), header_end,
+         "the title lines never press space"},
+        {"no title line", replaced("title 2 down space\n", ""), static_cast<int>(lines.size()) - 1,
+         "the title lines never press space"},
+        {"a title stamp of days", replaced("title 2 down space", "title 4294967295 down space"),
+         header_end, "more than a title wait ever reaches"},
     };
     for (const BadDemo& c : cases) {
         Demo demo;
@@ -309,6 +315,7 @@ TEST(DemoTest, SeekingLandsWhereStraightPlaybackIs) {
     const Demo demo = record("duel", 6).demo;
     const Timeline timeline(demo, pictures(), 35);
     EXPECT_EQ(timeline.frames(), demo.frames);
+    EXPECT_EQ(timeline.snapshots(), 0u); // nothing is played before a seek needs it
     auto straight = std::make_unique<Game>();
     auto sought = std::make_unique<Game>();
     DemoHost host(demo), other(demo);
@@ -331,6 +338,62 @@ TEST(DemoTest, SeekingLandsWhereStraightPlaybackIs) {
     }
     (void)pc::take_console_output(sought->pc); // as a runner leaves the game
     EXPECT_EQ(state_hash(*sought), demo.final_hash);
+}
+
+TEST(DemoTest, TheTimelineKeepsFewSnapshotsAndStopsAtTheDemosEnd) {
+    // A snapshot every frame of a 10-second game: too many, so they are thinned.
+    const Demo demo = record("duel", 10).demo;
+    ASSERT_GT(demo.frames, Timeline::kMostSnapshots);
+    const Timeline timeline(demo, pictures(), 1);
+    auto straight = std::make_unique<Game>(), sought = std::make_unique<Game>();
+    DemoHost host(demo), other(demo);
+    timeline.start(*straight, host);
+    for (uint64_t frame : {demo.frames, uint64_t{0}, uint64_t{1}, uint64_t{257}, demo.frames - 1}) {
+        if (straight->frame > frame) timeline.start(*straight, host);
+        while ((straight->phase == Phase::title || straight->frame < frame) &&
+               step_game(*straight, host)) {
+        }
+        timeline.seek(frame, *sought, other);
+        EXPECT_TRUE(*sought == *straight) << "frame " << frame;
+    }
+    EXPECT_LE(timeline.snapshots(), Timeline::kMostSnapshots);
+    EXPECT_GE(timeline.spacing(), 2u);
+
+    // The header of a demo of nothing, with a huge limit: the game would play
+    // on for ever, but the timeline goes no further than the demo's 0 frames.
+    Demo nothing;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(parse_demo("cellduel-demo 1\ngame-version 1\nstart-tick 0\nfps 35\n"
+                           "limit 2147483647\nclock virtual\ntitle 0 down space\n"
+                           "end 0 0000000000000000\n",
+                           nothing, line, error))
+        << error;
+    const Timeline empty(nothing, pictures());
+    DemoHost at_end(nothing);
+    empty.seek(1000000, *sought, at_end);
+    EXPECT_EQ(sought->frame, 0u);
+    EXPECT_EQ(empty.frames(), 0u);
+}
+
+TEST(DemoTest, AGameThatCannotLeaveItsTitleDivergesThere) {
+    // Space down and up at one hand-off: the title's test of the key never sees it.
+    Demo demo;
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(parse_demo("cellduel-demo 1\ngame-version 1\nstart-tick 0\nfps 35\nlimit 60\n"
+                           "clock virtual\ntitle 3 down space\ntitle 3 up space\n"
+                           "end 0 0000000000000000\n",
+                           demo, line, error))
+        << error;
+    auto game = std::make_unique<Game>();
+    const Verdict verdict = verify_demo(demo, pictures(), *game, {}, nullptr);
+    EXPECT_FALSE(verdict.identical);
+    EXPECT_EQ(verdict.field, "title");
+    const Timeline timeline(demo, pictures());
+    DemoHost host(demo);
+    timeline.seek(10, *game, host); // never waits for a space that cannot come
+    EXPECT_EQ(game->phase, Phase::title);
 }
 
 TEST(DemoTest, ATakeOverBeginsAsTheDemoUpToItsCut) {
@@ -370,21 +433,42 @@ TEST(DemoFileTest, WrittenWholeOrNotAtAllAndTheNewestKept) {
     EXPECT_EQ(error, "Is a directory");
     EXPECT_FALSE(read_demo_file(dir.file("pipe"), text, error)); // and never waited on
     EXPECT_EQ(error, "not a regular file");
-    struct stat info;
+}
 
-    for (int i = 0; i < 7; ++i) {
-        const std::string path = dir.file("d" + std::to_string(i) + ".demo");
-        TempDir::write(path, {'x'});
-        const timespec times[2] = {{1000 + i, 0}, {1000 + i, 0}};
-        ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+TEST(DemoFileTest, RotationRemovesOnlyTheGamesOwnOldestDemosByName) {
+    // Each name: whether it is kept after keep_newest_demos(dir, 4, the one just written).
+    // File times say the opposite of the names (a clock set back, cp -p), and
+    // the one just written has the oldest name of all.
+    struct Case {
+        const char* name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"2020-01-01-000000.demo", true}, // just written
+        {"2026-05-01-120000.demo", false},
+        {"2026-05-01-120000-2.demo", false},
+        {"2026-05-01-120000-10.demo", true}, // -10 is newer than -2
+        {"2026-06-01-080000.demo", true},
+        {"2026-07-01-080000.demo", true},
+        {"friend.demo", true},              // not the game's own name
+        {"2026-01-01-000000-1.demo", true}, // new_demo_path never gives -1
+        {"2026-01-01-00000.demo", true},    // a digit short
+        {"2026-01-01-000000.demo.txt", true},
+        {"notes.txt", true},
+    };
+    TempDir dir;
+    int age = 0;
+    for (const Case& c : cases) {
+        TempDir::write(dir.file(c.name), {'x'});
+        const timespec times[2] = {{4000000000 - age, 0}, {4000000000 - age, 0}};
+        ::utimensat(AT_FDCWD, dir.file(c.name).c_str(), times, 0);
+        ++age;
     }
-    TempDir::write(dir.file("other.txt"), {'y'});
-    keep_newest_demos(dir.path(), 3);
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ(::stat(dir.file("d" + std::to_string(i) + ".demo").c_str(), &info) == 0, i >= 5)
-            << i;
-    EXPECT_EQ(::stat(dir.file("other.txt").c_str(), &info), 0); // only demos are removed
-    EXPECT_EQ(::stat(dir.file("a.demo").c_str(), &info), 0);    // the newest, written now
+    keep_newest_demos(dir.path(), 4, dir.file("2020-01-01-000000.demo"));
+    for (const Case& c : cases) {
+        struct stat info;
+        EXPECT_EQ(::stat(dir.file(c.name).c_str(), &info) == 0, c.kept) << c.name;
+    }
 }
 
 } // namespace

@@ -34,6 +34,7 @@ struct Game {
 TEST(InputMapperTest, DefaultSettingsSendTheKeyboardsOwnBytes) {
     Settings s = default_settings();
     s.step_per_press = false;
+    s.use_per_press = false;
     InputMapper m(s);
     struct Case {
         const char* key;
@@ -99,6 +100,80 @@ TEST(InputMapperTest, AStepKeyStepsOncePerPress) {
             << c.per_press << " " << c.presses << " " << c.frames_held;
         EXPECT_EQ(game.key_down[31], 0);
     }
+}
+
+// One use per press for the tools with a small stock; the extinguisher (tool
+// 3) sprays while held. The game's frame: the keys are read for the moves and
+// the step right after the frame's hand-off, the use key after two presents;
+// the runner tells the mapper the tool before each hand-off.
+TEST(InputMapperTest, AUseKeyUsesOncePerPressAndTheExtinguisherSprays) {
+    struct Case {
+        bool per_press;
+        int tool;         // selected at the start
+        int presses;      // quick presses before the first frame
+        int frames_held;  // how long the last one is held
+        int step_at = -1; // the frame in which a press of S steps the tool
+        int frames_used;  // frames whose tool stage sees the use key down
+    };
+    const Case cases[] = {
+        {true, 0, 1, 6, -1, 1},    // a trail a press, however long it is held
+        {true, 1, 1, 1, -1, 1},    // a mine
+        {true, 1, 2, 1, -1, 2},    // two quick presses, two mines
+        {true, 2, 9, 1, -1, 4},    // presses beyond a few are dropped
+        {true, 3, 1, 6, -1, 6},    // the extinguisher sprays while held
+        {true, 3, 1, 6, 2, 2},     // stepping off it stops the spray, and lays no trail
+        {true, 2, 1, 6, 2, 1 + 4}, // stepping onto it with the key held sprays
+        {false, 1, 1, 6, -1, 6},   // held: in every frame, as the original
+    };
+    for (const Case& c : cases) {
+        Settings s = default_settings();
+        s.use_per_press = c.per_press;
+        InputMapper m(s);
+        Game game;
+        int tool = c.tool, used = 0, used_with_a_stock_tool = 0;
+        for (int i = 0; i < c.presses; ++i) {
+            m.key(key("LeftCtrl"), true, false);
+            if (i + 1 < c.presses) m.key(key("LeftCtrl"), false, false);
+        }
+        for (int frame = 0; frame < 12; ++frame) {
+            if (frame == c.frames_held) m.key(key("LeftCtrl"), false, false);
+            if (frame > 0 && frame < c.frames_held) m.key(key("LeftCtrl"), true, true);
+            if (frame == c.step_at) m.key(key("S"), true, false);
+            if (frame == c.step_at + 1) m.key(key("S"), false, false);
+            m.set_tool(1, tool);
+            game.deliver(m.take(true));
+            if (game.key_down[31]) tool = (tool + 1) % 4; // the step
+            m.set_tool(1, tool);
+            game.deliver(m.take(false));
+            game.deliver(m.take(false));
+            if (game.key_down[29]) { // the tool stage
+                ++used;
+                used_with_a_stock_tool += tool != 3;
+            }
+        }
+        const std::string what = std::to_string(c.per_press) + " tool " + std::to_string(c.tool) +
+                                 " step at " + std::to_string(c.step_at);
+        EXPECT_EQ(used, c.frames_used) << what;
+        if (c.per_press) {
+            EXPECT_LE(used_with_a_stock_tool, c.tool == 3 ? 0 : c.presses) << what;
+        }
+        EXPECT_EQ(game.key_down[29], 0) << what;
+    }
+}
+
+// A press that arrives at a present's hand-off is read by that frame's tool
+// stage: it must not be used again in the next frame.
+TEST(InputMapperTest, AUsePressedDuringAFrameIsUsedInThatFrameOnly) {
+    InputMapper m(default_settings());
+    Game game;
+    int used = 0;
+    for (int frame = 0; frame < 4; ++frame) {
+        game.deliver(m.take(true));
+        if (frame == 0) m.key(key("Return"), true, false);
+        game.deliver(m.take(false));
+        used += game.key_down[28];
+    }
+    EXPECT_EQ(used, 1);
 }
 
 TEST(InputMapperTest, ARemappedKeySendsItsActionAndTheOldKeyFallsSilent) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace cellduel::testing {
@@ -125,6 +126,11 @@ struct Duel {
             bool all_done = true;
             for (int i = 0; i < 2; ++i) {
                 net::Session& s = sides[i];
+                // A side stopped (as by SIGSTOP) neither reads nor sends.
+                if (tick >= frozen[i].first && tick < frozen[i].second) {
+                    all_done = false;
+                    continue;
+                }
                 s.poll(now);
                 if (s.phase() == net::Phase::title && !s.local_ready()) s.press_ready();
                 if (s.ready_to_start()) {
@@ -147,6 +153,8 @@ struct Duel {
     std::array<std::unique_ptr<net::RollbackGame>, 2> games;
     std::array<std::vector<std::string>, 2> log;
     std::array<uint64_t, 2> frames_shown{};
+    // Ticks [first, second) in which side i is stopped.
+    std::array<std::pair<uint32_t, uint32_t>, 2> frozen{};
     uint32_t tick = 0;
 };
 

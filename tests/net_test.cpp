@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace cellduel::testing {
@@ -28,12 +29,17 @@ TEST(NetProtocol, EveryMessageReadsBackAsWritten) {
     inputs.sent_ms = 5;
     inputs.echo_ms = 3;
     inputs.echo_age = 1;
+    inputs.hash_ack = 860;
+    inputs.hash_epoch = 3;
+    inputs.flags = net::input_flag::ready;
     net::Hashes hashes;
     hashes.epoch = 2;
     hashes.first = 10;
     hashes.hashes = {1, ~0ull};
     net::Repair repair;
     repair.epoch = 1;
+    repair.differs = 39;
+    repair.hash = 0xABCDEF0123456789;
     repair.frame = 40;
     repair.first_input = 38;
     repair.inputs = {3, 4};
@@ -41,11 +47,11 @@ TEST(NetProtocol, EveryMessageReadsBackAsWritten) {
     const net::Message messages[] = {hello,
                                      net::Welcome{300, 0xFFFFFFFF, 35},
                                      net::Reject{net::RejectReason::pictures, "0.9"},
-                                     net::Ready{},
                                      inputs,
                                      hashes,
                                      repair,
-                                     net::Bye{net::ByeReason::finished}};
+                                     net::Bye{net::ByeReason::finished, 0, 0, {}, false},
+                                     net::Bye{net::ByeReason::silent, 12, 10, {5, 6}, true}};
     for (const net::Message& m : messages) {
         const std::vector<uint8_t> bytes = net::encode(m);
         const std::optional<net::Message> back = net::parse(bytes);
@@ -79,7 +85,19 @@ TEST(NetProtocol, RefusesFieldsOutOfRange) {
     bad.push_back(bytes_of(net::Welcome{1, 0, 35})); // a limit the game never has
     bad.push_back(bytes_of(net::Welcome{60, 0, 0})); // no frame rate
     bad.push_back({8, 0});                           // bye without a reason
-    bad.push_back({3, 9, 0});                        // reject with an unknown reason
+    {
+        net::Inputs m;
+        m.flags = 0x80; // a flag no side knows
+        bad.push_back(bytes_of(m));
+    }
+    {
+        net::Bye m;
+        m.frame = 10;
+        m.first = 8;
+        m.inputs = {1}; // one input for two frames
+        bad.push_back(bytes_of(m));
+    }
+    bad.push_back({3, 9, 0}); // reject with an unknown reason
     {
         net::Repair m;
         m.frame = 10;
@@ -178,16 +196,17 @@ TEST(NetRollback, LossyDelayingLinksAgreeWithTheOfflinePlayback) {
         uint32_t seed;
         double loss;
         uint32_t delay, jitter, input_delay;
+        double burst = 0.0; // chance of losing 20 packets in a row
     };
-    const Case cases[] = {{1, 0.0, 0, 0, 2},
-                          {2, 0.02, 50, 20, 2},
-                          {3, 0.10, 80, 40, 0},
-                          {4, 0.30, 20, 60, 1},
-                          {5, 0.02, 150, 10, 3}};
+    const Case cases[] = {{1, 0.0, 0, 0, 2},         {2, 0.02, 50, 20, 2},
+                          {3, 0.10, 80, 40, 0},      {4, 0.30, 20, 60, 1},
+                          {5, 0.02, 150, 10, 3},     {6, 0.20, 50, 10, 2},
+                          {7, 0.0, 40, 10, 2, 0.01}, {8, 0.05, 100, 20, 3, 0.02}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed));
         constexpr uint32_t kLength = 1500;
         DuelConfig config = duel_config(c.seed, c.loss, c.delay, c.jitter);
+        config.link.burst = c.burst;
         config.host.input_delay = config.joiner.input_delay = c.input_delay;
         Duel duel(config);
         KeyPlayer players[2] = {KeyPlayer(c.seed * 10), KeyPlayer(c.seed * 10 + 1)};
@@ -199,6 +218,9 @@ TEST(NetRollback, LossyDelayingLinksAgreeWithTheOfflinePlayback) {
             EXPECT_TRUE(duel.sides[i].rollback()->over_confirmed());
             EXPECT_LE(duel.sides[i].rollback()->deepest_rollback(), net::kMaxPrediction);
             EXPECT_EQ(duel.sides[i].repairs(), 0u);
+            // The hashes keep up with the game, whatever is lost (all but the
+            // last few, which the end overtakes).
+            EXPECT_GE(duel.sides[i].hashes_compared() + 16, kLength);
             // Every frame is shown once, live; re-simulations are silent.
             const auto* game = static_cast<const ToyGame*>(duel.games[i].get());
             EXPECT_EQ(game->shown, kLength);
@@ -306,29 +328,54 @@ TEST(NetRollback, APollFromInsideAFrameTakesNothingIn) {
 
 // ---- refusals, bad packets and disconnects ---------------------------------------
 
+// A refused joiner is told why; the host says so and goes on waiting (a
+// stranger cannot end a waiting host). The other side's text is shown with
+// its control bytes escaped.
 TEST(NetSession, DifferentVersionsOrPicturesAreRefusedWithTheReason) {
     struct Case {
         const char* version;
         std::vector<uint32_t> pictures;
-        const char* says;
+        const char* joiner_says;
+        const char* host_says;
     };
-    const Case cases[] = {{"other", {1, 2}, "a different version of the game"},
-                          {"test", {1, 3}, "different pictures"}};
+    const Case cases[] = {
+        {"other",
+         {1, 2},
+         "it runs a different version of the game (cellduel test)",
+         "refused a player: it runs a different version of the game (cellduel other); still "
+         "waiting"},
+        {"test", {1, 3}, "it runs different pictures", "different pictures"},
+        {"\x1b[2J\x07\\", {1, 2}, "a different version", "(cellduel \\x1b[2J\\x07\\x5c)"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.joiner_says);
         DuelConfig config = duel_config(1, 0, 10, 0);
         config.joiner.version = c.version;
         config.joiner.picture_crcs = c.pictures;
         config.max_ticks = 200;
         Duel duel(config);
         duel.run([](int i) { return toy(i, 100); }, [](int, uint32_t) { return uint8_t{0}; });
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(duel.sides[i].phase(), Phase::failed);
-            EXPECT_NE(duel.sides[i].reason().find(c.says), std::string::npos)
-                << duel.sides[i].reason();
-            EXPECT_FALSE(duel.games[i]);
-        }
+        EXPECT_EQ(duel.sides[0].phase(), Phase::connecting);
+        EXPECT_EQ(duel.sides[1].phase(), Phase::failed);
+        EXPECT_NE(duel.sides[1].reason().find(c.joiner_says), std::string::npos)
+            << duel.sides[1].reason();
         EXPECT_NE(duel.sides[1].reason().find("the host refused the game"), std::string::npos);
+        ASSERT_EQ(duel.log[0].size(), 1u);
+        EXPECT_NE(duel.log[0][0].find(c.host_says), std::string::npos) << duel.log[0][0];
+        for (int i = 0; i < 2; ++i) EXPECT_FALSE(duel.games[i]);
     }
+}
+
+// The host's Reject carries its version text: escaped on the joiner's side.
+TEST(NetSession, TheHostsTextIsShownEscaped) {
+    DuelConfig config = duel_config(1, 0, 10, 0);
+    config.host.version = "1.0\n\x1b]0;owned\x07";
+    config.max_ticks = 100;
+    Duel duel(config);
+    duel.run([](int i) { return toy(i, 100); }, [](int, uint32_t) { return uint8_t{0}; });
+    EXPECT_EQ(duel.sides[1].phase(), Phase::failed);
+    EXPECT_NE(duel.sides[1].reason().find("(cellduel 1.0\\x0a\\x1b]0;owned\\x07)"),
+              std::string::npos)
+        << duel.sides[1].reason();
 }
 
 TEST(NetSession, ForeignPacketsAreIgnored) {
@@ -342,7 +389,8 @@ TEST(NetSession, ForeignPacketsAreIgnored) {
                  std::vector<uint8_t> bytes(junk() % 40);
                  for (uint8_t& b : bytes) b = static_cast<uint8_t>(junk());
                  if (!bytes.empty()) bytes[0] = static_cast<uint8_t>(1 + junk() % 10);
-                 duel.link.end(tick % 2).send(net::Delivery::unreliable, bytes);
+                 duel.link.end(tick % 2).send(net::LossyLink::kPeer, net::Delivery::unreliable,
+                                              bytes);
              });
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(duel.sides[i].phase(), Phase::ended) << duel.sides[i].reason();
@@ -353,11 +401,14 @@ TEST(NetSession, ForeignPacketsAreIgnored) {
     expect_agreement(duel, 600, 600);
 }
 
+// A peer gone for good: a warning after a second, the end after three; the
+// survivor then waits for a word on the last frame, hears none, and says its
+// result is provisional.
 TEST(NetSession, ASilentPeerWarnsAfterASecondAndEndsTheGameAfterThree) {
     DuelConfig config = duel_config(5, 0.0, 20, 0);
     Duel duel(config);
     constexpr uint32_t kCut = 200;
-    int64_t warned = -1;
+    int64_t warned = -1, ending = -1;
     uint32_t confirmed_at_cut = 0;
     duel.run([](int i) { return toy(i, 100000); }, [](int, uint32_t) { return uint8_t{3}; },
              [&](uint32_t tick) {
@@ -367,18 +418,91 @@ TEST(NetSession, ASilentPeerWarnsAfterASecondAndEndsTheGameAfterThree) {
                  }
                  const uint64_t now = static_cast<uint64_t>(tick * 1000.0 / 35.0);
                  if (warned < 0 && duel.sides[0].status(now).warning) warned = tick;
+                 if (ending < 0 && duel.sides[0].phase() == Phase::ending) ending = tick;
              });
     ASSERT_GE(warned, 0);
     EXPECT_NEAR(static_cast<double>(warned - kCut), 35.0, 3.0);
+    EXPECT_NEAR(static_cast<double>(ending - kCut), 105.0, 3.0);
+    EXPECT_NEAR(static_cast<double>(duel.tick - ending), 140.0, 3.0); // the wait for a word
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(duel.sides[i].phase(), Phase::ended);
         EXPECT_EQ(duel.sides[i].reason(), "the other player has been silent for 3 seconds");
-        // Nothing is confirmed without the other side, and the wait stops at kMaxPrediction.
-        EXPECT_LE(duel.sides[i].rollback()->current(),
-                  duel.sides[i].rollback()->confirmed_frames() + net::kMaxPrediction);
+        EXPECT_TRUE(duel.sides[i].provisional());
+        // The game stands at the last confirmed frame, where it ends.
+        const net::Rollback* r = duel.sides[i].rollback();
+        EXPECT_EQ(r->current(), r->confirmed_frames());
+        EXPECT_EQ(duel.sides[i].end_frame(), r->confirmed_frames());
+        EXPECT_EQ(static_cast<const ToyGame*>(duel.games[i].get())->now.frame, r->current());
     }
-    EXPECT_NEAR(static_cast<double>(duel.tick - kCut), 105.0, 3.0);
     EXPECT_GE(confirmed_at_cut, 150u);
+}
+
+// However a game ends early, while the two sides can still exchange a word
+// both end at the same frame with the same game; none of them is provisional.
+TEST(NetSession, AnEarlyEndIsTheSameFrameOnBothSides) {
+    struct Case {
+        const char* what;
+        double loss;
+        uint32_t delay;
+        std::function<void(Duel&, uint32_t)> act; // each tick
+        const char* host_says;
+        const char* joiner_says;
+    };
+    auto ms = [](uint32_t tick) { return static_cast<uint64_t>(tick * 1000.0 / 35.0); };
+    const Case cases[] = {
+        {"the joiner leaves", 0.0, 20,
+         [&](Duel& d, uint32_t t) {
+             if (t == 300) d.sides[1].leave(ms(t));
+         },
+         "the other player left", "you left"},
+        {"the host leaves over a lossy, slow link", 0.2, 120,
+         [&](Duel& d, uint32_t t) {
+             if (t == 300) d.sides[0].leave(ms(t));
+         },
+         "you left", "the other player left"},
+        {"the joiner stops for 5 seconds", 0.05, 40,
+         [](Duel& d, uint32_t t) {
+             if (t == 0) d.frozen[1] = {300, 300 + 175};
+         },
+         "the other player has been silent for 3 seconds",
+         "the other player heard nothing from this side for 3 seconds"},
+        {"the host stops for 5 seconds", 0.0, 40,
+         [](Duel& d, uint32_t t) {
+             if (t == 0) d.frozen[0] = {280, 280 + 175};
+         },
+         "the other player heard nothing from this side for 3 seconds",
+         "the other player has been silent for 3 seconds"},
+        {"a blackout of 4 seconds both ways", 0.0, 30,
+         [](Duel& d, uint32_t t) {
+             if (t == 300) d.link.cut();
+             if (t == 300 + 140) d.link.mend();
+         },
+         "the other player has been silent for 3 seconds",
+         "the other player has been silent for 3 seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DuelConfig config = duel_config(17, c.loss, c.delay, 10);
+        Duel duel(config);
+        KeyPlayer players[2] = {KeyPlayer(3), KeyPlayer(4)};
+        duel.run([](int i) { return toy(i, 100000); },
+                 [&](int i, uint32_t) { return players[i].next(); },
+                 [&](uint32_t tick) { c.act(duel, tick); });
+        const char* says[2] = {c.host_says, c.joiner_says};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(duel.sides[i].phase(), Phase::ended);
+            EXPECT_EQ(duel.sides[i].reason(), says[i]);
+            EXPECT_FALSE(duel.sides[i].provisional());
+        }
+        EXPECT_EQ(duel.sides[0].end_frame(), duel.sides[1].end_frame());
+        EXPECT_GT(duel.sides[0].end_frame(), 200u);
+        const auto* a = static_cast<const ToyGame*>(duel.games[0].get());
+        const auto* b = static_cast<const ToyGame*>(duel.games[1].get());
+        EXPECT_EQ(a->now, b->now);
+        EXPECT_EQ(a->now.frame, duel.sides[0].end_frame());
+        expect_agreement(duel, 100000, duel.sides[0].end_frame());
+        EXPECT_EQ(duel.sides[0].rollback()->hashes(), duel.sides[1].rollback()->hashes());
+    }
 }
 
 TEST(NetSession, LeavingTellsTheOtherSide) {
@@ -386,25 +510,200 @@ TEST(NetSession, LeavingTellsTheOtherSide) {
     Duel duel(config);
     duel.run([](int i) { return toy(i, 100000); }, [](int, uint32_t) { return uint8_t{0}; },
              [&](uint32_t tick) {
-                 if (tick == 100) duel.sides[1].leave();
+                 if (tick == 100) duel.sides[1].leave(static_cast<uint64_t>(tick * 1000.0 / 35.0));
              });
     EXPECT_EQ(duel.sides[0].phase(), Phase::ended);
     EXPECT_EQ(duel.sides[0].reason(), "the other player left");
     EXPECT_LT(duel.tick, 110u);
 }
 
+// At a round trip of 400 ms or more a repair arrives when the joiner has run
+// further past its frame than it keeps states for: one repair must still end
+// the difference.
+TEST(NetRollback, ARepairEndsTheDifferenceAtAnyDelay) {
+    for (uint32_t delay : {200u, 300u, 400u}) {
+        SCOPED_TRACE("one way " + std::to_string(delay) + " ms");
+        DuelConfig config = duel_config(23, 0.02, delay, 20);
+        config.host.input_delay = config.joiner.input_delay = 8;
+        Duel duel(config);
+        KeyPlayer players[2] = {KeyPlayer(8), KeyPlayer(9)};
+        bool armed = false;
+        duel.run([](int i) { return toy(i, 1500); },
+                 [&](int i, uint32_t) { return players[i].next(); },
+                 [&](uint32_t) {
+                     if (!armed && duel.sides[1].rollback()) {
+                         duel.sides[1].rollback()->flip_after(300);
+                         armed = true;
+                     }
+                 });
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(duel.sides[i].phase(), Phase::ended);
+            EXPECT_EQ(duel.sides[i].reason(), "");
+            EXPECT_EQ(duel.sides[i].repairs(), 1u);
+            EXPECT_EQ(duel.sides[i].mismatches(), 1u);
+        }
+        const auto* a = static_cast<const ToyGame*>(duel.games[0].get());
+        const auto* b = static_cast<const ToyGame*>(duel.games[1].get());
+        EXPECT_EQ(a->now, b->now);
+        const auto& ha = duel.sides[0].rollback()->hashes();
+        const auto& hb = duel.sides[1].rollback()->hashes();
+        ASSERT_EQ(ha.size(), hb.size());
+        EXPECT_TRUE(std::equal(ha.end() - 1000, ha.end(), hb.end() - 1000));
+    }
+}
+
+// A repair the joiner did not ask for (a frame it agrees on, one it has not
+// reached, an old one) is refused, and the game goes on as it was.
+TEST(NetSession, AnUnaskedRepairIsRefused) {
+    struct Case {
+        const char* what;
+        uint16_t epoch;
+        uint32_t differs; // 0: a frame both agree on, here 100
+        bool own_hash;    // the joiner's own hash of that frame
+    };
+    const Case cases[] = {{"a frame both agree on", 1, 100, true},
+                          {"a frame not reached", 1, 1000000, false},
+                          {"an old repair", 0, 100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DuelConfig config = duel_config(29, 0.02, 30, 10);
+        Duel duel(config);
+        KeyPlayer players[2] = {KeyPlayer(1), KeyPlayer(2)};
+        duel.run([](int i) { return toy(i, 600); },
+                 [&](int i, uint32_t) { return players[i].next(); },
+                 [&](uint32_t tick) {
+                     const net::Rollback* r = duel.sides[1].rollback();
+                     if (tick != 200 || !r) return;
+                     ToyGame forged(600);
+                     forged.now.cells.fill(0x1b); // what a forged state might carry
+                     forged.save(0);
+                     net::Repair m;
+                     m.epoch = c.epoch;
+                     m.differs = c.differs;
+                     m.hash = c.own_hash ? r->hashes().at(c.differs) : 12345;
+                     m.frame = r->confirmed_frames();
+                     m.first_input = m.frame;
+                     m.state = net::compress_state(forged.serialize(0));
+                     duel.link.end(0).send(net::LossyLink::kPeer, net::Delivery::reliable,
+                                           net::encode(m));
+                 });
+        EXPECT_EQ(duel.sides[1].repairs(), 0u);
+        bool said = false;
+        for (const std::string& line : duel.log[1])
+            said |= line.find("ignored a repair for frame") != std::string::npos;
+        EXPECT_TRUE(said);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(duel.sides[i].reason(), "");
+        expect_agreement(duel, 600, 600);
+    }
+}
+
+// The start survives lost greetings and lost presses: the joiner says hello
+// until it is welcomed, readiness rides on every packet, and both sides begin
+// within a few frames of each other.
+TEST(NetSession, ARobustStart) {
+    struct Case {
+        const char* what;
+        uint8_t type; // message type byte to lose
+        int to;       // towards which end
+        int times;
+    };
+    const Case cases[] = {{"three welcomes lost", 2, 1, 3},
+                          {"the joiner's first hellos lost", 1, 0, 5},
+                          {"the host's first readiness lost", 5, 1, 30},
+                          {"the joiner's first readiness lost", 5, 0, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DuelConfig config = duel_config(31, 0.1, 150, 10);
+        Duel duel(config);
+        int lost = 0;
+        duel.link.drop_if = [&](int to, std::span<const uint8_t> bytes) {
+            const bool ready = bytes.size() > 1 && bytes[0] == 5 && (bytes.back() & 1);
+            if (to != c.to || bytes.empty() || bytes[0] != c.type || lost >= c.times) return false;
+            if (c.type == 5 && !ready) return false;
+            ++lost;
+            return true;
+        };
+        KeyPlayer players[2] = {KeyPlayer(5), KeyPlayer(6)};
+        int64_t began[2] = {-1, -1};
+        duel.run([](int i) { return toy(i, 300); },
+                 [&](int i, uint32_t) { return players[i].next(); },
+                 [&](uint32_t tick) {
+                     for (int i = 0; i < 2; ++i)
+                         if (began[i] < 0 && duel.sides[i].rollback()) began[i] = tick;
+                 });
+        EXPECT_EQ(lost, c.times);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(duel.sides[i].phase(), Phase::ended) << duel.sides[i].reason();
+            EXPECT_EQ(duel.sides[i].reason(), "");
+        }
+        // Half a round trip apart at most (150 ms, about 5 frames), and a frame's slack.
+        EXPECT_LE(std::abs(began[0] - began[1]), 7) << began[0] << " " << began[1];
+        expect_agreement(duel, 300, 300);
+    }
+}
+
+// The round trip shown: right with duplicated packets, and back to what it was
+// soon after one side stopped for two seconds.
+TEST(NetSession, TheRoundTripShownIsRightWithDuplicatesAndAfterAFreeze) {
+    auto round_trip = [](double duplicate, bool freeze, uint32_t tick_seen) {
+        DuelConfig config = duel_config(37, 0.0, 50, 20);
+        config.link.duplicate = duplicate;
+        Duel duel(config);
+        if (freeze) duel.frozen[1] = {200, 270};
+        uint32_t seen = 0;
+        duel.run([](int i) { return toy(i, 100000); }, [](int, uint32_t) { return uint8_t{0}; },
+                 [&](uint32_t tick) {
+                     if (tick == tick_seen)
+                         seen = duel.sides[0]
+                                    .status(static_cast<uint64_t>(tick * 1000.0 / 35.0))
+                                    .round_trip_ms;
+                     if (tick == tick_seen) duel.sides[0].leave(tick * 1000 / 35);
+                 });
+        return seen;
+    };
+    const uint32_t plain = round_trip(0.0, false, 190);
+    // The link takes 100..140 ms; the two sides read it once a frame (29 ms) each.
+    EXPECT_GE(plain, 100u);
+    EXPECT_LE(plain, 170u);
+    EXPECT_NEAR(round_trip(0.5, false, 190), plain, 15.0);
+    EXPECT_NEAR(round_trip(0.0, true, 300), plain, 15.0);
+}
+
+// The input delay, unless fixed, is chosen from the round trip measured at
+// the title: a key reaches the other side about as its frame is played.
+TEST(NetSession, TheInputDelayFollowsTheRoundTripUnlessFixed) {
+    struct Case {
+        uint32_t one_way;
+        bool adaptive;
+        uint32_t low, high;
+    };
+    const Case cases[] = {{0, true, 1, 1},
+                          {50, true, 3, 3},
+                          {100, true, 4, 5},
+                          {300, true, 8, 8},
+                          {100, false, 2, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.one_way) + " ms" + (c.adaptive ? "" : ", fixed"));
+        DuelConfig config = duel_config(41, 0.0, c.one_way, 0);
+        config.host.adaptive_delay = config.joiner.adaptive_delay = c.adaptive;
+        Duel duel(config);
+        duel.run([](int i) { return toy(i, 200); }, [](int, uint32_t) { return uint8_t{0}; });
+        for (int i = 0; i < 2; ++i) {
+            const uint32_t delay = duel.sides[i].status(0).input_delay;
+            EXPECT_GE(delay, c.low);
+            EXPECT_LE(delay, c.high);
+        }
+    }
+}
+
 // ---- the real transport, on 127.0.0.1 ---------------------------------------------
 
 TEST(NetEnet, TwoSessionsPlayOverLoopback) {
     std::string error;
-    // A port of our own: try a few in the dynamic range.
-    std::unique_ptr<net::Transport> server;
-    uint16_t port = 0;
-    for (uint16_t p = 47311; p < 47331 && !server; ++p) {
-        server = net::enet_listen(p, error);
-        port = p;
-    }
+    uint16_t port = 0; // the system's choice
+    std::unique_ptr<net::Transport> server = net::enet_listen(0, error, &port);
     ASSERT_TRUE(server) << error;
+    ASSERT_NE(port, 0);
     std::unique_ptr<net::Transport> client = net::enet_connect("127.0.0.1", port, error);
     ASSERT_TRUE(client) << error;
     DuelConfig config = duel_config(1, 0, 0, 0);
@@ -440,6 +739,123 @@ TEST(NetEnet, TwoSessionsPlayOverLoopback) {
     }
     EXPECT_EQ(sides[0].rollback()->hashes(), sides[1].rollback()->hashes());
     EXPECT_EQ(sides[0].rollback()->hashes().size(), 140u);
+}
+
+} // namespace
+} // namespace cellduel::testing
+
+namespace cellduel::testing {
+namespace {
+
+uint64_t ms_now() {
+    static const auto start = std::chrono::steady_clock::now();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+}
+
+// A waiting host over 127.0.0.1 is neither ended nor blocked by strangers: a
+// connection that leaves without a greeting, one that says nothing (dropped
+// after the greeting timeout), and a second joiner during the game, who is
+// told at once that a game is on.
+TEST(NetEnet, StrangersNeitherEndNorBlockAWaitingHost) {
+    std::string error;
+    uint16_t port = 0;
+    std::unique_ptr<net::Transport> server = net::enet_listen(0, error, &port);
+    ASSERT_TRUE(server) << error;
+    DuelConfig config = duel_config(1, 0, 0, 0);
+    config.host.greeting_timeout_ms = 500;
+    net::Session host(*server, config.host);
+    std::vector<std::string> host_log;
+    auto pump_host = [&] {
+        host.poll(ms_now());
+        for (const std::string& line : host.log()) host_log.push_back(line);
+        host.log().clear();
+    };
+    // Bounded: each wait at most 5 seconds of the clock.
+    auto wait_for = [&](const std::function<bool()>& done, const std::function<void()>& each) {
+        const uint64_t until = ms_now() + 5000;
+        while (!done() && ms_now() < until) {
+            each();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    auto connect_quietly = [&] {
+        std::unique_ptr<net::Transport> t = net::enet_connect("127.0.0.1", port, error);
+        bool connected = false;
+        net::TransportEvent event;
+        wait_for([&] { return connected; },
+                 [&] {
+                     pump_host();
+                     while (t->poll(event, 0))
+                         connected |= event.kind == net::TransportEvent::Kind::connected;
+                 });
+        EXPECT_TRUE(connected);
+        return t;
+    };
+
+    // One that connects and leaves at once.
+    connect_quietly()->close(100);
+    // One that connects and says nothing: let go after the greeting timeout.
+    std::unique_ptr<net::Transport> silent = connect_quietly();
+    EXPECT_TRUE(wait_for(
+        [&] {
+            return std::any_of(host_log.begin(), host_log.end(), [](const std::string& line) {
+                return line.find("dropped a connection that sent no greeting") != std::string::npos;
+            });
+        },
+        [&] {
+            pump_host();
+            net::TransportEvent event;
+            while (silent->poll(event, 0)) {
+            }
+        }));
+    EXPECT_EQ(host.phase(), Phase::connecting);
+
+    // The real joiner plays; a second one comes in during the game.
+    std::unique_ptr<net::Transport> client = net::enet_connect("127.0.0.1", port, error);
+    ASSERT_TRUE(client) << error;
+    net::Session joiner(*client, config.joiner);
+    std::unique_ptr<net::Transport> late_client;
+    std::unique_ptr<net::Session> late;
+    uint64_t late_start = 0, late_told = 0;
+    std::unique_ptr<net::RollbackGame> games[2];
+    KeyPlayer players[2] = {KeyPlayer(1), KeyPlayer(2)};
+    net::Session* sides[2] = {&host, &joiner};
+    wait_for(
+        [&] { return host.phase() == Phase::ended && joiner.phase() == Phase::ended && late_told; },
+        [&] {
+            for (int i = 0; i < 2; ++i) {
+                if (i == 0)
+                    pump_host();
+                else
+                    sides[i]->poll(ms_now());
+                if (sides[i]->phase() == Phase::title) sides[i]->press_ready();
+                if (sides[i]->ready_to_start()) {
+                    games[i] = toy(i, 200);
+                    sides[i]->start(*games[i]);
+                }
+                sides[i]->tick(ms_now(), players[i].next());
+            }
+            if (!late && host.rollback() && host.rollback()->current() > 20) {
+                late_client = net::enet_connect("127.0.0.1", port, error);
+                late = std::make_unique<net::Session>(*late_client, config.joiner);
+                late_start = ms_now();
+            }
+            if (late) {
+                late->poll(ms_now());
+                if (!late_told && late->phase() == Phase::failed) late_told = ms_now();
+            }
+        });
+    for (net::Session* s : sides) {
+        EXPECT_EQ(s->phase(), Phase::ended) << s->reason();
+        EXPECT_EQ(s->reason(), "");
+    }
+    EXPECT_EQ(host.rollback()->hashes(), joiner.rollback()->hashes());
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->reason(), "the host refused the game: it is already in a game (cellduel test)");
+    EXPECT_LT(late_told - late_start, 2000u);
 }
 
 } // namespace

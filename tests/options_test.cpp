@@ -112,12 +112,12 @@ TEST(OptionsTest, NetworkGames) {
         int32_t limit;
     };
     const Case cases[] = {
-        {{"--host"}, true, "", 24640, 2, 60},
-        {{"90", "--host", "5000"}, true, "", 5000, 2, 90},
+        {{"--host"}, true, "", 24640, -1, 60},
+        {{"90", "--host", "5000"}, true, "", 5000, -1, 90},
         {{"--host=7", "--input-delay", "0"}, true, "", 7, 0, 60},
         {{"--host", "--input-delay=8"}, true, "", 24640, 8, 60},
-        {{"--join", "example.org"}, false, "example.org", 24640, 2, 60},
-        {{"--join=10.0.0.2:3000", "--headless", "--script", "k"}, false, "10.0.0.2", 3000, 2, 60},
+        {{"--join", "example.org"}, false, "example.org", 24640, -1, 60},
+        {{"--join=10.0.0.2:3000", "--headless", "--script", "k"}, false, "10.0.0.2", 3000, -1, 60},
     };
     for (const Case& c : cases) {
         Options o;

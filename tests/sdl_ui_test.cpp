@@ -43,7 +43,7 @@ class SdlUiTest : public ::testing::Test {
         SDL_JoystickUpdate();
         SDL_Event event;
         while (SDL_PollEvent(&event)) ui_.handle(event, false, true);
-        return ui_.take(false);
+        return ui_.take(false, {});
     }
 
     Bytes button(SDL_Joystick* j, SDL_GameControllerButton b, bool down) {
@@ -72,13 +72,14 @@ TEST_F(SdlUiTest, PadsClaimPlayersInTheOrderTheyPressAndComeBackToTheirOwn) {
     SDL_JoystickClose(second);
     handles_.erase(handles_.begin() + 1);
     ASSERT_EQ(SDL_JoystickDetachVirtual(1), 0) << SDL_GetError();
-    EXPECT_EQ(pump(), (Bytes{77 | 0x80, 28 | 0x80}));
+    // (A's use was one press: its break comes with the next frame.)
+    EXPECT_EQ(pump(), (Bytes{77 | 0x80}));
     SDL_Joystick* back = attach();
     EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), Bytes{80});
 
     // Losing the focus lets go of what a pad holds; pressed again, it acts again.
     ui_.focus_lost();
-    EXPECT_EQ(ui_.take(false), (Bytes{17 | 0x80, 80 | 0x80})); // both pads
+    EXPECT_EQ(ui_.take(false, {}), (Bytes{17 | 0x80, 80 | 0x80})); // both pads
     button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
     EXPECT_EQ(button(back, SDL_CONTROLLER_BUTTON_DPAD_DOWN, true), Bytes{80});
 

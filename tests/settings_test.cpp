@@ -29,6 +29,7 @@ TEST(SettingsTest, TheFileWrittenOnTheFirstRunReadsBackAsTheDefaults) {
     for (int p = 0; p < kPlayerCount; ++p)
         for (int a = 0; a < kActionCount; ++a) EXPECT_EQ(s.keys[p][a], d.keys[p][a]);
     EXPECT_TRUE(s.step_per_press);
+    EXPECT_TRUE(s.use_per_press);
     EXPECT_FALSE(s.calm);
     EXPECT_TRUE(s.cursor_rings && s.tallies);
     EXPECT_EQ(s.pad_use, PadButton::a);
@@ -44,7 +45,7 @@ TEST(SettingsTest, ReadsBindingsAndSettingsByName) {
                                       "LEFT = j, keypad4 ; both\n"
                                       "[player1]\n"
                                       "left = Left\n"
-                                      "[input]\nstep = held\n"
+                                      "[input]\nstep = held\nuse = Held\n"
                                       "[display]\ncalm = yes\ncolour_blind = on\ntallies = 0\n"
                                       "[gamepad]\nstep = leftshoulder\nuse = x\n",
                                       "f.ini", warnings);
@@ -53,6 +54,7 @@ TEST(SettingsTest, ReadsBindingsAndSettingsByName) {
     EXPECT_EQ(s.keys[0][0], std::vector<PhysicalKey>{key("Left")});
     EXPECT_EQ(s.keys[0][1], default_settings().keys[0][1]); // untouched entries stay
     EXPECT_FALSE(s.step_per_press);
+    EXPECT_FALSE(s.use_per_press);
     EXPECT_TRUE(s.calm && s.colour_blind && s.cursor_rings);
     EXPECT_FALSE(s.tallies);
     EXPECT_EQ(s.pad_step, PadButton::left_shoulder);
@@ -61,15 +63,15 @@ TEST(SettingsTest, ReadsBindingsAndSettingsByName) {
 
 TEST(SettingsTest, WhatCannotBeUsedIsNamedAndSkipped) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* warning;
     };
     const Case cases[] = {
-        {"[sound]\nvolume = 3\n", "f.ini: [sound]: no such section"},
-        {"[player1]\njump = Space\n", "f.ini: [player1] jump: no such action"},
-        {"[player1]\nleft = Lft\n", "f.ini: [player1] left: no key is called 'Lft'"},
+        {"[sound]\nvolume = 3\n", "f.ini:2: [sound]: no such section"},
+        {"[player1]\njump = Space\n", "f.ini:2: [player1] jump: no such action"},
+        {"[player1]\nleft = Lft\n", "f.ini:2: [player1] left: no key is called 'Lft'"},
         {"[player1]\nleft = F1\n", "no key is called 'F1'"},
-        {"[display]\ncalm = maybe\n", "f.ini: [display] calm: 'maybe' is neither yes nor no"},
+        {"[display]\ncalm = maybe\n", "f.ini:2: [display] calm: 'maybe' is neither yes nor no"},
         {"[display]\nsparkle = yes\n", "[display] sparkle: no such setting"},
         {"[input]\nstep = twice\n", "'twice' is neither press nor held"},
         {"[gamepad]\nuse = trigger\n", "no button is called 'trigger'"},
@@ -77,8 +79,16 @@ TEST(SettingsTest, WhatCannotBeUsedIsNamedAndSkipped) {
          "f.ini:3: neither [section], name = value nor a comment"},
         {"[player1]\nuse =\n", "f.ini: [player1] use has no key"},
         {"[player2]\nuse = Escape, B\n",
-         "f.ini: [player2] use: Escape ends the game and serves no player"},
+         "f.ini:2: [player2] use: Escape ends the game and serves no player"},
         {"[player2]\nstep = space\n", "Space leaves the title and serves no player"},
+        // Lines of any length are read whole, and warnings name the file's own lines.
+        {"[display]\n# " + std::string(300, 'x') + "\nsparkle = yes\n",
+         "f.ini:3: [display] sparkle: no such setting"},
+        {"[display]\ncalm = " + std::string(300, 'y') + "\n", "f.ini:2: [display] calm: 'yyyy"},
+        {"[player1]\nleft = A\n\n[player1]\nLeft = B\n",
+         "f.ini:5: [player1] left is given twice (line 2 too); line 5 holds"},
+        {"[display]\n[oops\n", "f.ini:2: neither [section], name = value nor a comment"},
+        {"[display]\n= yes\n", "f.ini:2: neither [section], name = value nor a comment"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> warnings;
@@ -101,6 +111,17 @@ TEST(SettingsTest, AKeyBoundTwiceStaysWithItsFirstAction) {
     EXPECT_EQ(s.keys[0][0], default_settings().keys[0][0]);
     EXPECT_TRUE(s.keys[1][0].empty());
     EXPECT_EQ(s.keys[1][1], std::vector<PhysicalKey>{key("W")});
+}
+
+TEST(SettingsTest, ALongCommentNeverBindsAKey) {
+    // The tail of a long comment is still the comment: player 1's left keeps its keys.
+    std::vector<std::string> warnings;
+    const Settings s = parse_settings("[player1]\n# " + std::string(250, '-') +
+                                          " left = Escape\nright = Right ; inline\n",
+                                      "f.ini", warnings);
+    EXPECT_EQ(all(warnings), "");
+    EXPECT_EQ(s.keys[0][0], default_settings().keys[0][0]);
+    EXPECT_EQ(s.keys[0][1], std::vector<PhysicalKey>{key("Right")});
 }
 
 TEST(SettingsTest, NotTextIsRefusedWhole) {
@@ -148,7 +169,15 @@ TEST(SettingsTest, UnusableFilesLeaveTheDefaults) {
     ::mkdir(dir.file("a-directory").c_str(), 0755);
     load_settings(dir.file("a-directory"), created, warnings);
     EXPECT_FALSE(created);
-    EXPECT_NE(all(warnings).find("a-directory: is a directory"), std::string::npos);
+    EXPECT_NE(all(warnings).find("a-directory: Is a directory"), std::string::npos);
+
+    // A pipe nobody writes is never waited on.
+    warnings.clear();
+    ::mkfifo(dir.file("pipe").c_str(), 0644);
+    load_settings(dir.file("pipe"), created, warnings);
+    EXPECT_FALSE(created);
+    EXPECT_NE(all(warnings).find("pipe: not a regular file; the defaults stand"), std::string::npos)
+        << all(warnings);
 
     warnings.clear();
     TempDir::write(dir.file("plain"), {'x'});

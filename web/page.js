@@ -112,7 +112,7 @@ var Module = {
 
 // For tests and measures: a scripted game in the page with its trace lines
 // handed back, a scripted game watched at 35 frames a second, the state as a
-// trace line, the page's own timing, the generation's timing.
+// trace line, the page's own timing.
 window.cellduelTest = {
   run(script, limit) {
     const trace = withString(script, (text) => Module.UTF8ToString(Module._cellduel_test_run(text, limit)));
@@ -134,9 +134,6 @@ window.cellduelTest = {
   },
   stats() {
     return Module.UTF8ToString(Module._cellduel_stats());
-  },
-  bench(arena, samples, kernel) {
-    return Module._cellduel_bench_generation(arena, samples, kernel);
   },
 };
 

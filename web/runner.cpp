@@ -13,16 +13,12 @@
 //
 // Besides play: a test mode (a script in, trace lines out, as fast as it
 // goes), a scripted or recorded game watched at 35 frames a second, the state
-// as a trace line, the page's own timing, and the generation's timing.
+// as a trace line, and the page's own timing.
 #include "runner.h"
-#include "arena_rows.h"
-#include "arenas.h"
-#include "baseline.h"
 #include "bindings.h"
 #include "controller.h"
 #include "demo.h"
 #include "disk.h"
-#include "frame_buffer.h"
 #include "game.h"
 #include "machine.h"
 #include "play.h"
@@ -254,8 +250,6 @@ bool on_animation_frame(double now, void*) {
     return true;
 }
 
-volatile uint8_t sink;
-
 std::string returned; // what the last call that returns text returned
 
 } // namespace
@@ -379,45 +373,6 @@ const char* cellduel_test_run(const char* text, int limit) {
         *game, config, host, [](const Game& g) { returned += cellduel::trace_line(g) + "\n"; },
         console);
     return returned.c_str();
-}
-
-// The median time of one generation, in microseconds, over `samples` batches
-// on the benchmark's arena (0 empty, 1 mid-game, 2 dense), with the plain
-// kernel (0), the game's portable passes (1) or its vector passes (2).
-double cellduel_bench_generation(int arena, int samples, int kernel) {
-    using cellduel::bench::Arena;
-    auto game = std::make_unique<Game>();
-    cellduel::SilentHost host;
-    cellduel::create_frame_buffer(*game);
-    std::vector<uint8_t> start(cellduel::kFrameBufferBytes);
-    cellduel::bench::make_arena(start.data(), static_cast<Arena>(std::clamp(arena, 0, 2)), 1);
-    constexpr int kBatch = 500;
-    uint16_t tallies[4];
-    std::vector<double> times;
-    for (int s = 0; s < std::max(1, samples); ++s) {
-        // The copies that restore the arena, timed alone and taken off.
-        double begin = pc::web::now_ms();
-        for (int i = 0; i < kBatch; ++i) {
-            std::memcpy(game->frame_buffer, start.data(), start.size());
-            sink = sink + game->frame_buffer[(i * 977) % 64000];
-        }
-        const double copies = pc::web::now_ms() - begin;
-        begin = pc::web::now_ms();
-        for (int i = 0; i < kBatch; ++i) {
-            std::memcpy(game->frame_buffer, start.data(), start.size());
-            if (kernel == 0)
-                cellduel::baseline::step_generation(*game, host, tallies);
-            else
-                cellduel::arena_rows::step_generation_with(
-                    *game, host,
-                    kernel == 2 ? cellduel::arena_rows::Rows::vector
-                                : cellduel::arena_rows::Rows::portable);
-            sink = sink + game->frame_buffer[(i * 977) % 64000];
-        }
-        times.push_back((pc::web::now_ms() - begin - copies) * 1000.0 / kBatch);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 } // extern "C"

@@ -14,8 +14,10 @@
 #include "data_files.h"
 #include "png_file.h"
 #include "sdl_ui.h"
+#include "test_report.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <png.h>
 
 #include <algorithm>
@@ -237,6 +239,7 @@ class SdlWindow final : public Window {
         case SyncPoint::frame_start:
             if (pending_) show();
             pump_events();
+            if (point == SyncPoint::frame_start && view_.playing) report_frame();
             if (point == SyncPoint::frame_start && ui_->paused()) pause();
             deliver_keys(point == SyncPoint::frame_start);
             break;
@@ -289,11 +292,12 @@ class SdlWindow final : public Window {
             return false;
         }
         ui_->focus_lost(); // keys held at the end are not held in the next game
-        ui_->take(false);
+        ui_->take(false, view_);
         const cellduel::window::RgbPicture text = cellduel::window::render_text_screen(
             machine.text_screen, 3, "Space plays again, Esc quits.");
         bool again = false, done = false;
         show_rgb(text);
+        report_showing("result");
         while (!done && !quit_ && !stop_signalled()) {
             SDL_Event event;
             if (!SDL_WaitEventTimeout(&event, kIdleWaitMs)) continue;
@@ -303,16 +307,24 @@ class SdlWindow final : public Window {
                 break;
             case SDL_WINDOWEVENT:
                 if (event.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
-                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ui_->focus_lost();
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    ui_->focus_lost();
+                    test_report("focus out");
+                }
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) test_report("focus in");
                 show_rgb(text); // resized, exposed: drawn again
                 break;
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:
                 ui_->handle(event, false, false); // pads come and go here too
-                ui_->take(false);
+                ui_->take(false, view_);
+                break;
+            case SDL_KEYUP:
+                report_key(event);
                 break;
             case SDL_KEYDOWN:
                 if (event.key.repeat) break;
+                report_key(event);
                 if (event.key.keysym.scancode == SDL_SCANCODE_SPACE) again = done = true;
                 if (event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) done = true;
                 if (event.key.keysym.scancode == SDL_SCANCODE_F11) toggle_fullscreen();
@@ -341,7 +353,7 @@ class SdlWindow final : public Window {
 
     // The keyboard bytes of this hand-off, through the player's settings.
     void deliver_keys(bool frame_start) {
-        const std::vector<uint8_t> keys = ui_->take(frame_start);
+        const std::vector<uint8_t> keys = ui_->take(frame_start, view_);
         if (bytes_) bytes_->insert(bytes_->end(), keys.begin(), keys.end());
     }
 
@@ -350,6 +362,7 @@ class SdlWindow final : public Window {
     void pause() {
         const auto began = Clock::now();
         show_now();
+        test_report("paused");
         while (ui_->paused() && !quit_ && !stop_signalled()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) handle(event);
@@ -360,7 +373,51 @@ class SdlWindow final : public Window {
         paused_for_ += Clock::now() - began;
         paced_ = false;
         show_now();
+        test_report("going");
     }
+
+    // For the tests: the window's X id, once it is shown.
+    void report_window() {
+        if (!test_report_wanted()) return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        unsigned long id = 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11)
+            id = static_cast<unsigned long>(info.info.x11.window);
+#endif
+        test_report("window %lu", id);
+    }
+
+    // For the tests: what the window has just drawn, when that is something new.
+    void report_showing(const char* what) {
+        if (std::strcmp(what, showing_) == 0) return;
+        showing_ = what;
+        test_report("showing %s", what);
+    }
+
+    // For the tests: a frame begins, and the picture before it has been shown.
+    void report_frame() {
+        ++frames_;
+        test_report("frame %llu %d,%d %d,%d", static_cast<unsigned long long>(frames_),
+                    view_.cursor_x[0], view_.cursor_y[0], view_.cursor_x[1], view_.cursor_y[1]);
+    }
+
+    // For the tests: a key went down or up (repeats are not reported).
+    static void report_key(const SDL_Event& event) {
+        if (event.key.repeat) return;
+        test_report("key %s %s", event.type == SDL_KEYDOWN ? "down" : "up",
+                    SDL_GetScancodeName(event.key.keysym.scancode));
+    }
+
+    // The same once the window has drawn what it shows after the key (the
+    // key test's lamps), which it then does at once.
+    void report_key_after_drawing(const SDL_Event& event) {
+        if (event.key.repeat || !test_report_wanted()) return;
+        keys_to_report_.push_back(event);
+        redraw_ = true;
+    }
+
     void idle() {
         if (!window_) {
             SDL_Delay(kIdleWaitMs);
@@ -394,10 +451,15 @@ class SdlWindow final : public Window {
         converted_ = false;
         convert();
         render();
+        showing_ = "";
+        frames_ = 0;
+        report_window();
         pump_events();
     }
 
-    int status_rows() const { return config_.status_line ? kStatusRows : 0; }
+    int status_rows() const {
+        return config_.status_line ? kStatusRows : 0;
+    }
 
     // The status line in status_pixels_: light grey text on black.
     void draw_status_text() {
@@ -588,6 +650,7 @@ class SdlWindow final : public Window {
         if (!window_) return;
         const bool changed = convert();
         if (changed || redraw_ || ui_->key_test() || showing_ui_ || ui_->overlays(view_)) render();
+        report_showing(ui_->key_test() ? "keys" : view_.playing ? "play" : "title");
     }
 
     // Waits for this picture's slot: one slot of 1/fps after the last one. A
@@ -692,6 +755,10 @@ class SdlWindow final : public Window {
         const bool drawn = renderer_ ? render_with_renderer() : render_to_surface();
         redraw_ = !drawn; // what could not be drawn now is drawn whole next time
         for (Span& span : changed_) span = Span{};
+        if (drawn) {
+            for (const SDL_Event& key : keys_to_report_) report_key(key);
+            keys_to_report_.clear();
+        }
     }
 
     bool render_with_renderer() {
@@ -864,9 +931,12 @@ class SdlWindow final : public Window {
         return any;
     }
 
-    const uint32_t* shown_picture() const { return showing_ui_ ? composed_ : picture_; }
+    const uint32_t* shown_picture() const {
+        return showing_ui_ ? composed_ : picture_;
+    }
 
     void handle(const SDL_Event& event) {
+        if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) report_key_after_drawing(event);
         const bool at_title = machine_ && machine_->video_mode == 0x13 && !view_.playing;
         if (ui_->handle(event, at_title, view_.playing)) {
             if (event.type == SDL_KEYDOWN) {
@@ -886,6 +956,10 @@ class SdlWindow final : public Window {
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 ui_->focus_lost();
+                test_report("focus out");
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                test_report("focus in");
                 break;
             case SDL_WINDOWEVENT_SHOWN:
             case SDL_WINDOWEVENT_EXPOSED:
@@ -944,6 +1018,7 @@ class SdlWindow final : public Window {
             std::string error;
             if (write_indexed_png_new(name, kScreenWidth, kScreenHeight, pixels, palette, error)) {
                 std::fprintf(stderr, "cellduel: saved %s\n", name);
+                test_report("saved %s", name);
                 ++next_screenshot_;
                 return;
             }
@@ -1000,6 +1075,9 @@ class SdlWindow final : public Window {
     GameView view_;
     Clock::duration paused_for_{};
     int next_screenshot_ = 1;
+    const char* showing_ = "";              // what the test report last said the window shows
+    uint64_t frames_ = 0;                   // frames begun since the window last appeared
+    std::vector<SDL_Event> keys_to_report_; // seen, reported once drawn after
 
     // During a sync: the machine shown and where key bytes go.
     const Machine* machine_ = nullptr;

@@ -306,7 +306,8 @@ void WindowUi::focus_lost() {
     mapper_.release_all();
 }
 
-std::vector<uint8_t> WindowUi::take(bool frame_start) {
+std::vector<uint8_t> WindowUi::take(bool frame_start, const GameView& view) {
+    for (int p = 0; p < 2; ++p) mapper_.set_tool(p, view.tool[p]);
     if (key_test_) {
         mapper_.take(frame_start);
         return {};

@@ -43,8 +43,9 @@ class WindowUi {
     // The window lost the keyboard (or a game ended): every key and pad is let go.
     void focus_lost();
 
-    // The keyboard bytes for the hand-off that comes now (see InputMapper).
-    std::vector<uint8_t> take(bool frame_start);
+    // The keyboard bytes for the hand-off that comes now (see InputMapper),
+    // for the game as `view` shows it.
+    std::vector<uint8_t> take(bool frame_start, const GameView& view);
 
     bool paused() const { return paused_; }
     void set_paused(bool paused) { paused_ = paused; }

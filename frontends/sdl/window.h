@@ -21,6 +21,7 @@ namespace pc {
 struct GameView {
     bool playing = false; // between the title and the result
     int cursor_x[2] = {}, cursor_y[2] = {};
+    int tool[2] = {};       // the tool each player has selected
     unsigned tally[2] = {}; // cells the last generation gave players 1 and 2
 };
 

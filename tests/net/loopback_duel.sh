@@ -5,9 +5,14 @@
 #               inputs and hashes, and each equals its offline playback; both
 #               demos (--record) are the same file and play back identically
 #   repair      a state bit flipped on the joiner (--test-flip-frame) is found
-#               and repaired: logged with the frame on both sides, and the
-#               logs agree again from the repair on
-#   pictures    different pictures on the joiner: both refuse, saying why
+#               and repaired: logged with the frame on both sides, the logs
+#               agree again from the repair on, and --net-verify checks both
+#               (the repaired frames from the state taken)
+#   pictures    different pictures on the joiner: the joiner is refused, saying
+#               why; the host says so and goes on waiting
+#   stop, term  the joiner stopped (SIGSTOP) for 5 seconds, or leaving on SIGTERM:
+#               both sides end at the same frame, with the same result and the
+#               same demo, and neither calls its result provisional
 #   silence     the joiner is killed mid-game: the host ends the game after
 #               3 seconds of silence, with the result so far and the reason, and
 #               its demo plays back to that result
@@ -80,24 +85,88 @@ if [[ $host_status -eq 0 && $joiner_status -eq 0 && -n $host_frame && $host_fram
   [[ $host_frame -gt 60 && $host_frame -le 95 ]] &&
   cmp -s <(frames_of "$work/repair-host.log" | sed -n "$((host_frame + 1)),\$p") \
     <(frames_of "$work/repair-joiner.log" | sed -n "$((host_frame + 1)),\$p") &&
-  cmp -s "$work/repair-host.out" "$work/repair-joiner.out"; then
+  cmp -s "$work/repair-host.out" "$work/repair-joiner.out" &&
+  "$bin" --net-verify "$work/repair-host.log" --data-dir "$data" >"$work/repair-host.verify" &&
+  "$bin" --net-verify "$work/repair-joiner.log" --data-dir "$data" >"$work/repair-joiner.verify" &&
+  grep -q "repaired with the host's state at frame $host_frame" "$work/repair-joiner.verify"; then
   ok "repair: flipped after frame 60, repaired at frame $host_frame"
 else
   fail "repair (host $host_status, joiner $joiner_status, frames '$host_frame' '$joiner_frame')"
 fi
 
-# pictures
+# pictures: the host goes on waiting after the refusal; it is stopped here.
 mkdir -p "$work/other"
 cp "$data"/*.pcx "$work/other/"
 printf '\x00' | dd of="$work/other/vask2.pcx" bs=1 seek=5000 conv=notrunc 2>/dev/null
-play pictures 3 --data-dir "$work/other"
-if [[ $host_status -eq 1 && $joiner_status -eq 1 ]] &&
-  grep -q 'different pictures' "$work/pictures-host.err" &&
+port=$(free_port)
+timeout 60 "$bin" 3 --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
+  >/dev/null 2>"$work/pictures-host.err" &
+host_pid=$!
+pids=("$host_pid")
+sleep 0.3
+timeout 60 "$bin" --headless --join "127.0.0.1:$port" --data-dir "$work/other" \
+  --script "$work/joiner.script" >/dev/null 2>"$work/pictures-joiner.err"
+joiner_status=$?
+kill -0 "$host_pid" 2>/dev/null
+host_waiting=$?
+kill "$host_pid" 2>/dev/null
+wait "$host_pid" 2>/dev/null
+pids=()
+if [[ $joiner_status -eq 1 && $host_waiting -eq 0 ]] &&
+  grep -q 'refused a player: it runs different pictures.*still waiting' "$work/pictures-host.err" &&
   grep -q 'the host refused the game: it runs different pictures' "$work/pictures-joiner.err"; then
-  ok "pictures: refused on both sides, with the reason"
+  ok "pictures: the joiner refused with the reason; the host went on waiting"
 else
-  fail "pictures (host $host_status, joiner $joiner_status)"
+  fail "pictures (joiner $joiner_status, host still waiting: $host_waiting)"
 fi
+
+# stop, term: a game of 30 s, the joiner stopped for 5 s or sent SIGTERM a
+# second and a half in; both sides must end alike.
+for how in stop term; do
+  port=$(free_port)
+  timeout 60 "$bin" 30 --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
+    --record "$work/$how-host.demo" >"$work/$how-host.out" 2>"$work/$how-host.err" &
+  host_pid=$!
+  sleep 0.3
+  # The joiner itself gets the signals (not a timeout around it); a watchdog bounds it.
+  "$bin" --headless --join "127.0.0.1:$port" --data-dir "$data" --script "$work/joiner.script" \
+    --record "$work/$how-joiner.demo" >"$work/$how-joiner.out" 2>"$work/$how-joiner.err" &
+  joiner_pid=$!
+  (
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep 60 &
+    nap=$!
+    wait "$nap" && kill -9 "$joiner_pid"
+  ) 2>/dev/null &
+  watchdog=$!
+  pids=("$host_pid" "$joiner_pid" "$watchdog")
+  # The game has begun once the joiner has said where it is going.
+  for _ in $(seq 100); do grep -q joining "$work/$how-joiner.err" && break; sleep 0.1; done
+  sleep 1.5
+  if [[ $how == stop ]]; then
+    kill -STOP "$joiner_pid"
+    sleep 5
+    kill -CONT "$joiner_pid"
+  else
+    kill -TERM "$joiner_pid"
+  fi
+  wait "$host_pid"
+  host_status=$?
+  wait "$joiner_pid"
+  joiner_status=$?
+  kill "$watchdog" 2>/dev/null
+  pids=()
+  host_end=$(sed -n 's/^cellduel: the game ends at frame \([0-9]*\).*/\1/p' "$work/$how-host.err")
+  joiner_end=$(sed -n 's/^cellduel: the game ends at frame \([0-9]*\).*/\1/p' "$work/$how-joiner.err")
+  if [[ $host_status -eq 0 && $joiner_status -eq 0 && -n $host_end && $host_end == "$joiner_end" ]] &&
+    ! grep -q 'this result is provisional' "$work/$how-host.err" "$work/$how-joiner.err" &&
+    cmp -s "$work/$how-host.out" "$work/$how-joiner.out" && grep -q 'Winner' "$work/$how-host.out" &&
+    cmp -s "$work/$how-host.demo" "$work/$how-joiner.demo"; then
+    ok "$how: both sides end at frame $host_end with the same result and demo"
+  else
+    fail "$how (host $host_status at '$host_end', joiner $joiner_status at '$joiner_end')"
+  fi
+done
 
 # silence: the joiner is killed a second into the game.
 port=$(free_port)
@@ -118,12 +187,30 @@ host_status=$?
 waited_ms=$((($(date +%s%N) - started) / 1000000))
 pids=()
 if [[ $host_status -eq 0 ]] && grep -q 'the other player has been silent for 3 seconds' "$work/silence-host.err" &&
+  grep -q 'this result is provisional' "$work/silence-host.err" &&
   grep -q 'Winner' "$work/silence-host.out" && grep -q ' quit$' "$work/silence-host.demo" &&
   "$bin" --headless --play "$work/silence-host.demo" --data-dir "$data" >"$work/silence-play.out" &&
   grep -q 'frames identical' "$work/silence-play.out"; then
   ok "silence: the host ended the game after ${waited_ms} ms with the result so far"
 else
   fail "silence (host $host_status)"
+fi
+
+# full: the net logs cannot be written whole (a file size limit of 2 KB):
+# status 1 on both sides, with the reason, and the earlier logs left as they were.
+echo old >"$work/full-host.log"
+echo old >"$work/full-joiner.log"
+ulimit -S -f 2
+play full 3 --data-dir "$data"
+ulimit -S -f unlimited
+if [[ $host_status -eq 1 && $joiner_status -eq 1 ]] &&
+  grep -q "full-host.log: File too large" "$work/full-host.err" &&
+  grep -q "full-joiner.log: File too large" "$work/full-joiner.err" &&
+  grep -qx old "$work/full-host.log" && grep -qx old "$work/full-joiner.log" &&
+  grep -q 'Winner' "$work/full-joiner.out"; then
+  ok "full: a net log that cannot be written is status 1, the earlier one left whole"
+else
+  fail "full (host $host_status, joiner $joiner_status)"
 fi
 
 echo "loopback_duel: $passed passed, $failed failed"

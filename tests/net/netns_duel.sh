@@ -11,6 +11,8 @@
 #   NET_LIMIT=285     the game's time limit in seconds (285: about 10,000 frames)
 #   NET_DELAY=50      one-way delay in ms; NET_JITTER=10 one-way jitter (+-); so RTT 100 +- 20
 #   NET_LOSS=2        percent of UDP packets lost, each way
+#   NET_BURST=0       percent of frames on the wire that start a burst of losses
+#   NET_BURST_LEN=20  ... of about this many frames (wirefilter's lost bursts)
 #   NET_SEED=1        the keys both sides play
 #   NET_KEEP=DIR      keep the logs there
 #   NET_CHECK_FPS=0   leave out the frame-rate check (a test on a busy machine judges
@@ -25,7 +27,7 @@ build=$(realpath "$1") || exit 2
 bin=$build/cellduel data=$build/data
 here=$(cd "$(dirname "$0")" && pwd)
 limit=${NET_LIMIT:-285} delay=${NET_DELAY:-50} jitter=${NET_JITTER:-10} loss=${NET_LOSS:-2}
-seed=${NET_SEED:-1}
+seed=${NET_SEED:-1} burst=${NET_BURST:-0} burst_len=${NET_BURST_LEN:-20}
 frames=$(((limit + 2) * 35))
 
 skip() {
@@ -62,12 +64,14 @@ ip -n "$a" tuntap add tapa mode tap && ip -n "$b" tuntap add tapb mode tap || sk
 ip -n "$a" addr add 10.241.0.1/24 dev tapa && ip -n "$a" link set tapa up
 ip -n "$b" addr add 10.241.0.2/24 dev tapb && ip -n "$b" link set tapb up
 
-# A hub on tapa, and a wire with a delay from it to tapb.
+# A hub on tapa, and a wire with a delay (and bursts of losses) from it to tapb.
+bursts=""
+[[ $burst != 0 ]] && bursts="-l $burst -L $burst_len"
 ip netns exec "$a" vde_switch --daemon --hub --tap tapa --sock "$work/switch" \
   --pidfile "$work/switch.pid" </dev/null >"$work/switch.log" 2>&1 || skip "vde_switch failed"
 for _ in $(seq 50); do [[ -S $work/switch/ctl ]] && break; sleep 0.1; done
 ip netns exec "$b" setsid -f sh -c "echo \$\$ >'$work/filter.pgid'; sleep infinity |
-  wirefilter -v '$work/switch:tap://tapb' -d $delay+$jitter" </dev/null >"$work/filter.log" 2>&1
+  wirefilter -v '$work/switch:tap://tapb' -d $delay+$jitter $bursts" </dev/null >"$work/filter.log" 2>&1
 for ns in "$a" "$b"; do
   ip netns exec "$ns" nft -f - <<NFT || skip "nftables failed"
 table inet cellduel_loss {

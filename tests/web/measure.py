@@ -4,8 +4,9 @@
     measure.py SITE_DIR GAMES_DIR
 
 Prints: the page's download size; the time from load to the first picture;
-the generation time in the page (plain, portable and vector kernels on the
-benchmark's arenas); and the share of the page's main thread that the game
+the generation time in the browser (plain, portable and vector kernels on the
+benchmark's arenas, from bench-site/ beside SITE_DIR: the page itself carries
+no benchmark code); and the share of the page's main thread that the game
 takes at 35 frames a second at the title, with the arena empty (a game with
 no keys pressed) and with it full (the duel script). A timing command, not
 a test: it checks nothing.
@@ -19,10 +20,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(HERE, "..", "..", "web"))
 
 import page_test  # noqa: E402
 import serve  # noqa: E402
+
+page_test.deadline = float("inf")  # a measurement takes as long as it takes
 
 
 def download_size(site):
@@ -80,15 +84,17 @@ def main():
     try:
         print("load to first picture: %.0f ms (median of 5)" % first_picture_ms(driver, base))
 
-        driver.get(base + "index.html?test")
-        page_test.wait_for(driver, lambda d: page_test.phase(d) == "ready")
+        bench_server = serve.serve_in_thread(os.path.join(site, "..", "bench-site"))
+        driver.get("http://127.0.0.1:%d/bench.html" % bench_server.server_address[1])
+        page_test.wait_for(driver, lambda d: d.execute_script("return !!window.cellduelBench"))
         for arena, name in enumerate(("empty", "mid-game", "dense")):
             row = []
             for kernel in (0, 1, 2):
                 row.append(driver.execute_script(
-                    "return cellduelTest.bench(arguments[0], 7, arguments[1])",
+                    "return cellduelBench.generation(arguments[0], 7, arguments[1])",
                     arena, kernel))
             print("generation, %s: plain %.1f us, portable %.1f us, vector %.1f us" % (name, *row))
+        bench_server.shutdown()
 
         driver.get(base + "index.html?limit=600")
         page_test.wait_for(driver, lambda d: page_test.phase(d) == "title")
@@ -112,8 +118,7 @@ def main():
                                   " document.getElementById('opponent').dispatchEvent(new Event('change'))",
                                   level)
             page_test.wait_for(driver, lambda d: page_test.phase(d) == "title")
-            page_test.press(driver, page_test.Keys.SPACE)
-            page_test.wait_for(driver, lambda d: page_test.phase(d) == "play")
+            page_test.hold_until(driver, page_test.Keys.SPACE, lambda d: page_test.phase(d) == "play")
             time.sleep(5)
             share, thread, fps = busy_share(driver, 10)
             print("against the computer, level %s: game %.2f %%, main thread %.2f %%, %.1f pictures a second"

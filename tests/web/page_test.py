@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The game's page in a real headless Chromium, driven by ChromeDriver.
 
-    page_test.py SITE_DIR CELLDUEL DATA_DIR GAMES_DIR
+    page_test.py SITE_DIR CELLDUEL DATA_DIR GAMES_DIR [play|computer|exact|offline]
 
 SITE_DIR is the browser build's page, CELLDUEL the native executable (for
 the traces the page must match), DATA_DIR its pictures, GAMES_DIR the
@@ -17,6 +17,9 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
   - every scripted game played in the page's test mode gives the native trace,
     line for line;
   - the page plays again with its server gone (the offline copy).
+Without a part named, all of them, in one browser. Every wait is for the
+page's own state (its phase, its game's state line), within one deadline
+for the whole run (PAGE_TIMEOUT seconds, default 240).
 Exit status 0 when all pass, 1 when one fails, 77 when Chromium, its driver
 or Selenium is missing.
 """
@@ -41,6 +44,7 @@ except ImportError:
     print("skipped: python3-selenium is not installed")
     sys.exit(77)
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import serve  # noqa: E402  (web/serve.py)
 
 failures = 0
@@ -56,14 +60,31 @@ def check(condition, what):
     return condition
 
 
-def wait_for(driver, condition, seconds=20.0):
-    """Polls `condition(driver)` until it is true or `seconds` have gone by."""
-    deadline = time.monotonic() + seconds
+# Every wait of a part of this test is for the page's own state (its phase,
+# its game's state line and trace), within one deadline for the whole part.
+PAGE_TIMEOUT = float(os.environ.get("PAGE_TIMEOUT", "240"))
+deadline = time.monotonic() + PAGE_TIMEOUT
+
+
+def wait_for(driver, condition):
+    """Asks the page `condition(driver)` until it is true; false once the
+    part's deadline has passed (every later wait then fails at once)."""
     while True:
         value = condition(driver)
         if value or time.monotonic() > deadline:
             return value
-        time.sleep(0.05)
+        time.sleep(0.02)
+
+
+def frame(driver):
+    """The frame the page's game has just played."""
+    return int(state(driver)["frame"])
+
+
+def wait_frames(driver, frames):
+    """Waits until the page's game has played `frames` more frames; true when it has."""
+    start = frame(driver)
+    return wait_for(driver, lambda d: frame(d) >= start + frames)
 
 
 def find_browser():
@@ -110,12 +131,18 @@ def stocks(driver, number):
     return [int(v) for v in state(driver)["p%d" % number].split(",")[3:7]]
 
 
-def hold(driver, key, seconds):
-    ActionChains(driver).key_down(key).pause(seconds).key_up(key).perform()
+def hold_until(driver, key, condition):
+    """Holds `key` down until the page shows `condition`; true when it did.
+    (A key that goes down and up between two frames is missed by the game.)"""
+    ActionChains(driver).key_down(key).perform()
+    done = wait_for(driver, condition)
+    ActionChains(driver).key_up(key).perform()
+    return done
 
 
 def press(driver, key):
-    ActionChains(driver).key_down(key).pause(0.1).key_up(key).perform()
+    """A press that the page takes for itself (Space at the result, keys it leaves alone)."""
+    ActionChains(driver).key_down(key).key_up(key).perform()
 
 
 def native_trace(native, data, script_path, work):
@@ -143,7 +170,7 @@ def limit_of(args):
 
 
 def test_play(driver, base):
-    driver.get(base + "index.html?limit=3")
+    driver.get(base + "index.html?limit=8")
     check(wait_for(driver, lambda d: phase(d) == "title"), "the page shows the title")
     count_colours = lambda d: d.execute_script("""
         const c = document.getElementById('screen');
@@ -151,7 +178,7 @@ def test_play(driver, base):
         const seen = new Set();
         for (let i = 0; i < data.length; i += 4) seen.add(data[i] << 16 | data[i+1] << 8 | data[i+2]);
         return seen.size;""")
-    wait_for(driver, lambda d: count_colours(d) >= 8, 5)
+    wait_for(driver, lambda d: count_colours(d) >= 8)
     colours = count_colours(driver)
     check(colours >= 8, "the title picture is on the canvas (%d colours)" % colours)
     scale = int(driver.execute_script("return document.body.dataset.scale"))
@@ -161,66 +188,59 @@ def test_play(driver, base):
 
     driver.find_element("id", "fullscreen").click()
     check(wait_for(driver, lambda d: d.execute_script(
-        "return document.fullscreenElement && document.fullscreenElement.tagName") == "HTML", 5),
+        "return document.fullscreenElement && document.fullscreenElement.tagName") == "HTML"),
           "the fullscreen button puts the picture in fullscreen")
     driver.find_element("id", "fullscreen").click()
-    check(wait_for(driver, lambda d: d.execute_script("return !document.fullscreenElement"), 5),
+    check(wait_for(driver, lambda d: d.execute_script("return !document.fullscreenElement")),
           "and takes it out again")
 
     # Which of the page's key events were left to the browser.
     driver.execute_script("""
         window.prevented = {};
         window.addEventListener('keydown', (e) => { window.prevented[e.code] = e.defaultPrevented; });""")
-    press(driver, Keys.SPACE)
-    check(wait_for(driver, lambda d: phase(d) == "play"), "Space, sent as a real key, starts the game")
+    check(hold_until(driver, Keys.SPACE, lambda d: phase(d) == "play"),
+          "Space, sent as a real key, starts the game")
     x1, y1, _ = player(driver, 1)
     x2, y2, _ = player(driver, 2)
     # Each towards the middle, so that no edge of the arena stops it.
     right1, right2 = x1 < 160, x2 < 160
-    hold(driver, Keys.ARROW_RIGHT if right1 else Keys.ARROW_LEFT, 0.4)
-    hold(driver, "d" if right2 else "a", 0.4)
+    moved1 = hold_until(driver, Keys.ARROW_RIGHT if right1 else Keys.ARROW_LEFT,
+                        lambda d: abs(player(d, 1)[0] - x1) >= 10)
+    moved2 = hold_until(driver, "d" if right2 else "a", lambda d: abs(player(d, 2)[0] - x2) >= 10)
     nx1, _, _ = player(driver, 1)
     nx2, _, _ = player(driver, 2)
-    check(nx1 > x1 if right1 else nx1 < x1, "the %s arrow moves player 1 (x %d -> %d)"
+    check(moved1 and (nx1 > x1 if right1 else nx1 < x1), "the %s arrow moves player 1 (x %d -> %d)"
           % ("right" if right1 else "left", x1, nx1))
-    check(nx2 > x2 if right2 else nx2 < x2, "%s moves player 2 (x %d -> %d)"
+    check(moved2 and (nx2 > x2 if right2 else nx2 < x2), "%s moves player 2 (x %d -> %d)"
           % ("D" if right2 else "A", x2, nx2))
     stock_before = stocks(driver, 1)
-    hold(driver, Keys.ENTER, 0.2)
-    check(wait_for(driver, lambda d: stocks(d, 1)[0] < stock_before[0], 2),
+    check(hold_until(driver, Keys.ENTER, lambda d: stocks(d, 1)[0] < stock_before[0]),
           "Enter uses player 1's tool (Vask stock %d -> %d)" % (stock_before[0], stocks(driver, 1)[0]))
-    # A held step key steps the tool every frame: seen while the key is down.
     tool_before = player(driver, 2)[2]
-    ActionChains(driver).key_down("s").perform()
-    stepped = wait_for(driver, lambda d: player(d, 2)[2] != tool_before, 2)
-    ActionChains(driver).key_up("s").perform()
-    check(stepped, "S steps player 2's tool")
+    check(hold_until(driver, "s", lambda d: player(d, 2)[2] != tool_before), "S steps player 2's tool")
     press(driver, "q")
     prevented = driver.execute_script("return window.prevented")
     check(prevented.get("ArrowRight" if right1 else "ArrowLeft") is True and prevented.get("Space") is True,
           "the browser's default is suppressed for the game's keys")
     check(prevented.get("KeyQ") is False, "and left alone for other keys")
 
-    # A key held while the page loses focus is released: the cursor, sent
-    # towards the middle, comes to rest before any edge could stop it.
-    y1 = player(driver, 1)[1]
-    key = Keys.ARROW_DOWN if y1 < 100 else Keys.ARROW_UP
-    ActionChains(driver).key_down(key).perform()
-    wait_for(driver, lambda d: player(d, 1)[1] != y1, 2)
+    # A key held while the page loses focus is released. Player 1 goes to the
+    # top edge (row 30) first; then Down, held, moves it, the page loses the
+    # focus, and the cursor must stand still from then on, far short of the
+    # bottom edge (row 170, 70 frames away).
+    hold_until(driver, Keys.ARROW_UP, lambda d: player(d, 1)[1] == 30)
+    ActionChains(driver).key_down(Keys.ARROW_DOWN).perform()
+    wait_for(driver, lambda d: player(d, 1)[1] > 30)
     driver.execute_script("window.dispatchEvent(new FocusEvent('blur'))")
-
-    def at_rest(d):
-        before = player(d, 1)[1]
-        time.sleep(0.3)
-        return player(d, 1)[1] == before
-    rested = wait_for(driver, at_rest, 5)
+    wait_frames(driver, 2)
     y_rest = player(driver, 1)[1]
-    time.sleep(0.5)
-    check(rested and player(driver, 1)[1] == y_rest and 40 < y_rest < 160,
-          "keys held are released when the page loses focus (y %d -> %d)" % (y1, y_rest))
-    ActionChains(driver).key_up(key).perform()
+    wait_frames(driver, 10)
+    y_later = player(driver, 1)[1]
+    ActionChains(driver).key_up(Keys.ARROW_DOWN).perform()
+    check(30 < y_rest == y_later < 170,
+          "keys held are released when the page loses focus (y 30 -> %d, then %d)" % (y_rest, y_later))
 
-    check(wait_for(driver, lambda d: phase(d) == "result", 15), "the game ends after its time limit")
+    check(wait_for(driver, lambda d: phase(d) == "result"), "the game ends after its time limit")
     text = driver.find_element("id", "result-text").text
     check("Winner : " in text and "cells!" in text, "the page shows the result: %r" % text)
     played = driver.execute_script("return cellduelTest.trace()")
@@ -240,8 +260,8 @@ def test_demo(driver, native, data, work, played, demo):
           "the demo of the game played in the page checks natively: %s" % verdict)
     # Watching it in the page: the file chooser takes it, and the page plays it to its result.
     driver.find_element("id", "demo-file").send_keys(path)
-    check(wait_for(driver, lambda d: phase(d) == "play", 10), "a demo loaded in the page plays")
-    check(wait_for(driver, lambda d: phase(d) == "result", 20), "and ends with its result")
+    check(wait_for(driver, lambda d: phase(d) == "play"), "a demo loaded in the page plays")
+    check(wait_for(driver, lambda d: phase(d) == "result"), "and ends with its result")
     watched = driver.execute_script("return cellduelTest.trace()")
     check(watched == played, "the demo watched in the page is the game played (%d frames)" % len(watched))
 
@@ -252,14 +272,12 @@ def test_computer(driver, base, native, data, work):
     wait_for(driver, lambda d: phase(d) == "title")
     Select(driver.find_element("id", "opponent")).select_by_value("3")
     wait_for(driver, lambda d: phase(d) == "title")
-    press(driver, Keys.SPACE)
-    check(wait_for(driver, lambda d: phase(d) == "play"), "a game against the computer starts")
+    check(hold_until(driver, Keys.SPACE, lambda d: phase(d) == "play"), "a game against the computer starts")
     start = player(driver, 2), stocks(driver, 2)
-    check(wait_for(driver, lambda d: (player(d, 2), stocks(d, 2)) != start, 4),
+    check(wait_for(driver, lambda d: (player(d, 2), stocks(d, 2)) != start),
           "the computer plays player 2 with no key pressed for it")
-    time.sleep(1.5)
-    press(driver, Keys.ESCAPE)
-    check(wait_for(driver, lambda d: phase(d) == "result", 5), "Esc ends the game")
+    wait_frames(driver, 50)
+    check(hold_until(driver, Keys.ESCAPE, lambda d: phase(d) == "result"), "Esc ends the game")
     played = driver.execute_script("return cellduelTest.trace()")
     path = os.path.join(work, "computer.demo")
     with open(path, "w") as f:
@@ -306,11 +324,16 @@ def test_offline(driver, base, server):
     check(wait_for(driver, lambda d: phase(d) == "title"), "the page plays with its server gone")
 
 
+# The parts, each a ctest test of its own (with a browser of its own).
+PARTS = ("play", "computer", "exact", "offline")
+
+
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) not in (5, 6) or (len(sys.argv) == 6 and sys.argv[5] not in PARTS):
         print(__doc__, file=sys.stderr)
         return 2
-    site, native, data, games = sys.argv[1:]
+    site, native, data, games = sys.argv[1:5]
+    parts = sys.argv[5:] or list(PARTS)
     if not find_browser() or not shutil.which("chromedriver"):
         print("skipped: chromium or chromedriver is not installed")
         return 77
@@ -331,21 +354,24 @@ def main():
         return 1
     driver.set_script_timeout(120)
     try:
-        played, demo = test_play(driver, base)
-        test_demo(driver, native, data, work, played, demo)
-        press(driver, Keys.SPACE)
-        check(wait_for(driver, lambda d: phase(d) == "title"), "Space at the result starts a new game")
-        driver.find_element("id", "new-game").click()
-        press(driver, Keys.SPACE)
-        wait_for(driver, lambda d: phase(d) == "play")
-        driver.find_element("id", "new-game").click()
-        check(wait_for(driver, lambda d: phase(d) == "title"),
-              "the New game button leaves a game for a new one at the title")
-        errors = console_errors(driver)
-        check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
-        test_computer(driver, base, native, data, work)
-        test_exact(driver, base, native, data, games, work)
-        test_offline(driver, base, server)
+        if "play" in parts:
+            played, demo = test_play(driver, base)
+            test_demo(driver, native, data, work, played, demo)
+            press(driver, Keys.SPACE)
+            check(wait_for(driver, lambda d: phase(d) == "title"), "Space at the result starts a new game")
+            driver.find_element("id", "new-game").click()
+            hold_until(driver, Keys.SPACE, lambda d: phase(d) == "play")
+            driver.find_element("id", "new-game").click()
+            check(wait_for(driver, lambda d: phase(d) == "title"),
+                  "the New game button leaves a game for a new one at the title")
+            errors = console_errors(driver)
+            check(not errors, "no console errors while playing" + (": %s" % errors if errors else ""))
+        if "computer" in parts:
+            test_computer(driver, base, native, data, work)
+        if "exact" in parts:
+            test_exact(driver, base, native, data, games, work)
+        if "offline" in parts:
+            test_offline(driver, base, server)
     finally:
         driver.quit()
         shutil.rmtree(work, ignore_errors=True)

@@ -2,7 +2,7 @@
 # The browser build's tests, for CTest:
 #   run.sh build SOURCE_DIR WEB_BUILD_DIR DATA_DIR   builds the page (emcmake) into WEB_BUILD_DIR
 #   run.sh kernel WEB_BUILD_DIR                       the generation's differential test under node
-#   run.sh page WEB_BUILD_DIR CELLDUEL DATA_DIR GAMES_DIR   the page in headless Chromium
+#   run.sh page WEB_BUILD_DIR CELLDUEL DATA_DIR GAMES_DIR [PART]   the page in headless Chromium
 # Exit status 77 (skipped) only when a tool is missing; ./test.sh installs them all.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,7 +20,12 @@ build)
       -DCELLDUEL_PICTURES_DIR="$data" >"$out.configure.log" 2>&1 ||
       { cat "$out.configure.log"; exit 1; }
   fi
-  cmake --build "$out" -j "${JOBS:-8}"
+  cmake --build "$out" -j "${JOBS:-$(nproc)}" || exit 1
+  # The game's page carries no benchmark code (the generation's timing is bench-site/'s).
+  if grep -l cellduel_bench "$out/site/"*; then
+    echo "FAIL: the page's files above carry benchmark code"
+    exit 1
+  fi
   ;;
 kernel)
   out=$2
@@ -29,12 +34,12 @@ kernel)
   node "$out/web/cellduel_wasm_tests.js"
   ;;
 page)
-  out=$2 bin=$3 data=$4 games=$5
+  out=$2 bin=$3 data=$4 games=$5 part=${6:-}
   [[ -f "$out/site/cellduel.wasm" ]] || skip "no page built (run the web_build test)"
   # Debian's Selenium, whichever python3 comes first on the PATH.
   for python in python3 /usr/bin/python3; do
     if "$python" -c "import selenium" 2>/dev/null; then
-      exec "$python" "$here/page_test.py" "$out/site" "$bin" "$data" "$games"
+      exec "$python" "$here/page_test.py" "$out/site" "$bin" "$data" "$games" ${part:+"$part"}
     fi
   done
   skip "python3-selenium is not installed"

@@ -36,6 +36,7 @@ and from a window on the X display (libX11 through ctypes, no extra modules).
 """
 import ctypes
 import ctypes.util
+import os
 import struct
 import sys
 import zlib
@@ -317,4 +318,10 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    try:
+        status = main(sys.argv)
+        sys.stdout.flush()
+    except BrokenPipeError:  # the reader stopped early (grep -q): not ours to report
+        os.dup2(os.open(os.devnull, os.O_WRONLY), sys.stdout.fileno())
+        status = 0
+    sys.exit(status)
