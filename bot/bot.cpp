@@ -78,9 +78,10 @@ LevelSettings level_settings(int level) {
         {18, 48, 200, 7, 1, 0, 2, 2, 64, 1, 0, false, false, 0},  //
         {26, 56, 400, 4, 0, 0, 3, 2, 84, 1, 0, false, false, 0},  //
         {40, 64, 720, 0, 0, 0, 3, 2, 110, 2, 45, true, false, 0}, //
-        // Level 6 spends what the wide generation saves: more plans a
-        // round, each played further and with more trail shapes.
-        {56, 72, 1000, 0, 0, 0, 4, 2, 120, 2, 45, true, false, 0}, //
+        // Level 6 spends what the wide generation saves on more plans a
+        // round, and lays its trails for the end later, from 12 frames
+        // before it, too late for the other side's answer to come in time.
+        {48, 64, 900, 0, 0, 0, 3, 2, 110, 2, 12, true, false, 0}, //
     };
     return kLevels[std::clamp(level, kMinLevel, kMaxLevel) - 1];
 }

@@ -67,7 +67,7 @@ TEST(SideTest, TournamentPlayersParse) {
     EXPECT_EQ(player_name(seat), "beginner");
     ASSERT_TRUE(parse_player("script:a.script", seat, error));
     EXPECT_EQ(seat.script, "a.script");
-    for (const char* bad : {"6", "0", "script:", "human", "cpu:7", "bogus"}) {
+    for (const char* bad : {"7", "0", "script:", "human", "cpu:7", "bogus"}) {
         EXPECT_FALSE(parse_player(bad, seat, error)) << bad;
         EXPECT_NE(error.find("unknown player"), std::string::npos) << bad;
     }
