@@ -113,6 +113,7 @@ void step_generation_with(Game& game, Host& host, Rows rows) {
         return;
     }
 #endif
+    (void)rows; // a build with the portable passes only
     step_rows_portable(game, host);
 }
 

@@ -37,56 +37,6 @@ constexpr int kChunks = 3; // of 64 cells; the last holds 12
 constexpr int kLastChunkCells = kCells - 128;
 constexpr uint64_t kLastChunkLanes = (uint64_t{1} << kLastChunkCells) - 1;
 
-// The numbers of the distinct step words, by key.
-struct StepClasses {
-    int count = 0;
-    std::array<uint8_t, 256> of_key{};
-    std::array<uint64_t, 256> word{};
-};
-constexpr StepClasses make_step_classes() {
-    StepClasses c;
-    for (int key = 0; key < 256; ++key) {
-        int found = -1;
-        for (int i = 0; i < c.count && found < 0; ++i)
-            if (c.word[static_cast<size_t>(i)] == kStepWord[static_cast<size_t>(key)]) found = i;
-        if (found < 0) {
-            found = c.count++;
-            c.word[static_cast<size_t>(found)] = kStepWord[static_cast<size_t>(key)];
-        }
-        c.of_key[static_cast<size_t>(key)] = static_cast<uint8_t>(found);
-    }
-    return c;
-}
-constexpr StepClasses kStepClasses = make_step_classes();
-constexpr int kClassCount = kStepClasses.count;
-// The pair index is class * kClassCount + class of the next cell, made by
-// one multiply-add of byte pairs (the multiplier a signed byte).
-static_assert(kClassCount <= 127);
-
-// The map of two cells in a row: for each state west of the first, the
-// place of the state the second ends in.
-constexpr uint64_t compose(uint64_t first, uint64_t second) {
-    uint64_t word = 0;
-    for (int west = 0; west < kStates; ++west) {
-        const uint64_t middle = (first >> kPlace[static_cast<size_t>(west)]) & 63;
-        word |= ((second >> middle) & 63) << kPlace[static_cast<size_t>(west)];
-    }
-    return word;
-}
-struct PairWords {
-    std::array<uint64_t, kClassCount * kClassCount> word{};
-};
-constexpr PairWords make_pair_words() {
-    PairWords p;
-    for (int a = 0; a < kClassCount; ++a)
-        for (int b = 0; b < kClassCount; ++b)
-            p.word[static_cast<size_t>(a * kClassCount + b)] =
-                compose(kStepClasses.word[static_cast<size_t>(a)],
-                        kStepClasses.word[static_cast<size_t>(b)]);
-    return p;
-}
-alignas(64) constexpr PairWords kPairWords = make_pair_words();
-
 // The first cell of each pair is worked out in the write pass, 64 at a time,
 // from its key and its west neighbour's end state (the last pair's second
 // cell), in two table steps:
@@ -164,7 +114,8 @@ inline bool group_busy(const WideScan& scan, int g) {
 }
 inline void set_busy(WideScan& scan, int c, uint64_t busy) {
     scan.busy[c] = busy;
-    for (int g = 0; g < 4; ++g) scan.group_busy[4 * c + g] = static_cast<uint16_t>(busy >> (16 * g)) != 0;
+    for (int g = 0; g < 4; ++g)
+        scan.group_busy[4 * c + g] = static_cast<uint16_t>(busy >> (16 * g)) != 0;
 }
 
 // The tables and constants the passes look up, 64 bytes each.
@@ -270,13 +221,11 @@ CELLDUEL_WIDE_TARGET inline uint64_t chunk_keys(const Column& west, const Column
     // Columns west and east of each cell, and the cell east of it: one lane along.
     const __m512i west_lane = load64(k.west_lane), east_lane = load64(k.east_lane);
     const __m512i packed = _mm512_add_epi8(
-        _mm512_add_epi8(_mm512_permutex2var_epi8(west.weight, west_lane, here.weight),
-                        here.weight),
+        _mm512_add_epi8(_mm512_permutex2var_epi8(west.weight, west_lane, here.weight), here.weight),
         _mm512_add_epi8(_mm512_permutex2var_epi8(here.weight, east_lane, east.weight),
                         _mm512_permutex2var_epi8(here.own_weight, east_lane, east.own_weight)));
-    const uint64_t poison = here.poison | here.poison << 1 | west.poison >> 63 |
-                            here.poison >> 1 | east.poison << 63 | here.own_poison >> 1 |
-                            east.own_poison << 63;
+    const uint64_t poison = here.poison | here.poison << 1 | west.poison >> 63 | here.poison >> 1 |
+                            east.poison << 63 | here.own_poison >> 1 | east.own_poison << 63;
     const __m512i cells = here.own;
     __m512i key = _mm512_or_si512(lookup64(load64(k.cell_key), _mm512_min_epu8(cells, splat(7))),
                                   lookup256(k.shape, packed));
@@ -317,13 +266,12 @@ CELLDUEL_WIDE_TARGET [[gnu::noinline]] void find_keys_wide(const uint8_t* row, W
         scan.mines = false;
         return;
     }
-    const Column before = column_of(row, -1), first = column_of(row, 0),
-                 second = column_of(row, 1), third = column_of(row, 2);
-    scan.mines = (chunk_keys(before, first, second, scan, 0) |
-                  chunk_keys(first, second, third, scan, 1) |
-                  chunk_keys(second, third, no_column(), scan, 2)) != 0;
+    const Column before = column_of(row, -1), first = column_of(row, 0), second = column_of(row, 1),
+                 third = column_of(row, 2);
+    scan.mines =
+        (chunk_keys(before, first, second, scan, 0) | chunk_keys(first, second, third, scan, 1) |
+         chunk_keys(second, third, no_column(), scan, 2)) != 0;
 }
-
 
 // Walks the 16 cells of group g two at a time from the west neighbour's place
 // (the low six bits of `west`); returns the last one's. Past the row's last
@@ -421,8 +369,8 @@ CELLDUEL_WIDE_TARGET inline __m512i write_pairs(uint8_t* row, const WideScan& sc
         load64(k.fate16 + 64));
     const __m512i high = _mm512_and_si512(_mm512_srli_epi16(key, 4), fifteen);
     const __m512i index =
-        _mm512_or_si512(fate16, _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(w16, splat(64)),
-                                                       high, _mm512_or_si512(high, splat(1))));
+        _mm512_or_si512(fate16, _mm512_mask_blend_epi8(_mm512_cmpeq_epi8_mask(w16, splat(64)), high,
+                                                       _mm512_or_si512(high, splat(1))));
     const __m512i first =
         _mm512_permutex2var_epi8(load64(k.first_end), index, load64(k.first_end + 64));
     const __m512i nibble = _mm512_mask_blend_epi8(0x5555555555555555ull, spread, first);
@@ -473,9 +421,9 @@ CELLDUEL_WIDE_TARGET inline void step_row(Game& game, Host& host, int y, WideSca
         uint64_t ends[12] = {};
         for (int g = 0; g < 4; ++g) west = walk_pairs(scan, g, west, ends[g]);
         const __m512i ends0 = pair_ends(ends);
-        const __m512i cells0 = write_pairs(row, scan, 0, _mm512_set1_epi8(static_cast<char>(
-                                                             place_of(row[kArenaLeft - 1]))),
-                                           ends0, ~uint64_t{0}, taken);
+        const __m512i cells0 = write_pairs(
+            row, scan, 0, _mm512_set1_epi8(static_cast<char>(place_of(row[kArenaLeft - 1]))), ends0,
+            ~uint64_t{0}, taken);
         for (int g = 4; g < 8; ++g) west = walk_pairs(scan, g, west, ends[g]);
         const __m512i ends1 = pair_ends(ends + 4);
         const __m512i cells1 = write_pairs(row, scan, 1, ends0, ends1, ~uint64_t{0}, taken);

@@ -31,7 +31,11 @@ kernel)
   out=$2
   command -v node >/dev/null || skip "node is not installed"
   [[ -f "$out/web/cellduel_wasm_tests.js" ]] || skip "no WebAssembly build (run the web_build test)"
-  node "$out/web/cellduel_wasm_tests.js"
+  node "$out/web/cellduel_wasm_tests.js" || exit 1
+  # The generation compiled without SIMD, as in a module built without it.
+  if [[ -f "$out/web/cellduel_wasm_tests_portable.js" ]]; then
+    node "$out/web/cellduel_wasm_tests_portable.js" || exit 1
+  fi
   ;;
 page)
   out=$2 bin=$3 data=$4 games=$5 part=${6:-}
