@@ -13,6 +13,7 @@
 #include "net_verify.h"
 #include "options.h"
 #include "outputs.h"
+#include "picture_files.h"
 #include "record.h"
 #include "runner.h"
 #include "script.h"
@@ -56,12 +57,49 @@ void on_frame(const cellduel::Game& game) {
 // The pictures the game opens, read once before it starts; what cannot be
 // read is reported here, once, and the game prints "Pcx not found!" for it.
 std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir) {
-    auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    auto disk = pc::read_disk(cellduel::picture_files(), data_dir);
     for (const pc::DiskFile& file : disk->files)
         if (!file.found)
             std::fprintf(stderr, "cellduel: %s: %s\n", file.path.c_str(), file.reason.c_str());
     return disk;
 }
+
+// The sides the computer plays, for the demo.
+void note_players(cellduel::demo::Recorder& recorder, const cellduel::bot::Seat sides[2]) {
+    for (int side = 0; side < 2; ++side)
+        recorder.set_player(
+            side, sides[side].kind == cellduel::bot::Seat::Kind::cpu ? sides[side].level : 0);
+}
+
+#ifdef CELLDUEL_HAVE_WINDOW
+// Who plays player 2, as the result screen names it.
+std::string opponent_name(const cellduel::bot::Seat& seat) {
+    if (seat.kind == cellduel::bot::Seat::Kind::cpu)
+        return "computer, level " + std::to_string(seat.level);
+    return "a person";
+}
+
+// The next choice for player 2: a person, then the computer at each level.
+void next_opponent(cellduel::bot::Seat& seat) {
+    if (seat.kind != cellduel::bot::Seat::Kind::cpu) {
+        seat.kind = cellduel::bot::Seat::Kind::cpu;
+        seat.level = cellduel::bot::kMinLevel;
+    } else if (seat.level < cellduel::bot::kMaxLevel) {
+        ++seat.level;
+    } else {
+        seat = cellduel::bot::Seat{};
+    }
+}
+
+// The result screen's view of a game that has ended: its last arena and counts.
+void fill_result(const cellduel::Game& game, const cellduel::bot::Seat& opponent,
+                 cellduel::window::ResultView& view) {
+    cellduel::window::set_final_arena(view, game.frame_buffer, game.pc.dac);
+    view.tally[0] = game.tally[1];
+    view.tally[1] = game.tally[2];
+    view.opponent = opponent_name(opponent);
+}
+#endif
 
 int fail(const std::string& what, const std::string& reason, int status) {
     std::fprintf(stderr, "cellduel: %s: %s\n", what.c_str(), reason.c_str());
@@ -145,7 +183,7 @@ std::vector<cellduel::NamedInput> inputs_of(const cellduel::Options& options) {
         inputs.push_back(
             {options.config.empty() ? "the settings file" : "--config", settings_path(options)});
 #endif
-    for (const char* name : {"vasktitl.pcx", "vask2.pcx"})
+    for (const std::string& name : cellduel::picture_files())
         inputs.push_back(
             {std::string("the picture ") + name, pc::find_data_file(options.data_dir, name)});
     return inputs;
@@ -222,6 +260,8 @@ int play(int argc, char** argv) {
             std::printf("cellduel %s\n", CELLDUEL_VERSION);
         return cellduel::finish_stdout() ? 0 : 1;
     }
+    if (!options.chart_demo.empty())
+        return cellduel::write_demo_chart(options, read_pictures(options.data_dir));
     pc::Script script;
     int status = 0;
     if (!options.script.empty() && !read_script(options.script, script, status)) return status;
@@ -274,6 +314,7 @@ int play(int argc, char** argv) {
         cellduel::ScriptHost keyboard(script);
         cellduel::ComputerHost host(keyboard, options.side);
         cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+        note_players(recorder, options.side);
         const bool recording = !options.record.empty();
         if (recording) {
             keyboard.observe(&recorder);
@@ -335,14 +376,20 @@ int play(int argc, char** argv) {
         planned.begin();
         tracing = !options.trace.empty();
         const auto started = std::chrono::steady_clock::now();
+        // Who plays: the result screen may change player 2 for the next game.
+        cellduel::bot::Seat sides[2] = {options.side[0], options.side[1]};
         for (;;) {
             // Every window game is kept as a demo.
             cellduel::demo::Recorder recorder(config, *config.disk, CELLDUEL_VERSION);
+            note_players(recorder, sides);
+            cellduel::window::ResultView result;
+            result.chart.fps = options.fps > 0 ? options.fps : 35;
             cellduel::run_window_game(
-                *window, *game, config, options.side,
+                *window, *game, config, sides,
                 [&](const cellduel::Game& g) {
                     recorder.frame(g);
                     on_frame(g);
+                    result.chart.add(g.tally[1], g.tally[2]);
                 },
                 console, &recorder);
             recorder.finish(*game);
@@ -354,7 +401,12 @@ int play(int argc, char** argv) {
             std::fputs(console.c_str(), stdout);
             console.clear();
             std::fflush(stdout);
-            if (!window->result_screen(game->pc)) break;
+            fill_result(*game, sides[1], result);
+            const bool again = window->result_screen(game->pc, result, [&] {
+                next_opponent(sides[1]);
+                return opponent_name(sides[1]);
+            });
+            if (!again) break;
             if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
         }
         window->close(game->pc);

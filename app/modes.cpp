@@ -4,6 +4,9 @@
 #include "machine.h"
 #include "play.h"
 #include "record.h"
+#include "result.h"
+
+#include "display.h"
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +34,32 @@ bool load_demo(const std::string& path, demo::Demo& demo) {
         return false;
     }
     return true;
+}
+
+int write_demo_chart(const Options& options, std::shared_ptr<const pc::Disk> disk) {
+    demo::Demo demo;
+    if (!load_demo(options.chart_demo, demo)) return 2;
+    report_other_pictures(options.chart_demo, demo, *disk);
+    window::CellChart chart;
+    chart.fps = demo.fps;
+    auto game = std::make_unique<Game>();
+    const demo::Verdict verdict = demo::verify_demo(
+        demo, disk, *game, [&](const Game& g) { chart.add(g.tally[1], g.tally[2]); }, nullptr);
+    if (!verdict.identical)
+        std::fprintf(
+            stderr,
+            "cellduel: %s: the demo plays otherwise from frame %llu (%s): the chart ends there\n",
+            options.chart_demo.c_str(), static_cast<unsigned long long>(verdict.frame),
+            verdict.field.c_str());
+    const uint32_t colours[2] = {window::player_colour(0, options.colour_blind),
+                                 window::player_colour(1, options.colour_blind)};
+    std::string error;
+    if (!window::write_rgb_png(options.chart_out, window::render_chart(chart, 640, 360, colours),
+                               error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", options.chart_out.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 void report_other_pictures(const std::string& path, const demo::Demo& demo, const pc::Disk& disk) {

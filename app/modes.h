@@ -43,6 +43,11 @@ Run check_demo(const Options& options, const demo::Demo& demo, std::shared_ptr<c
 void keep_window_demo(const Options& options, const Game& game, const demo::Recorder& recorder,
                       int& status);
 
+// --chart DEMO OUT.png: plays the demo headless and writes the chart of each
+// player's cells over its game. The exit status: 0, 1 when the picture cannot
+// be written, 2 for a demo that cannot be read (named on stderr).
+int write_demo_chart(const Options& options, std::shared_ptr<const pc::Disk> disk);
+
 // --play FILE in `window` (opened at the demo's pace, with a status line):
 // the playback keys, and a take-over into a new demo kept as a window game's.
 Run play_demo_window(const Options& options, const demo::Demo& demo,

@@ -55,8 +55,9 @@ class NetGame::Runner : public Host {
     NetGame& net;
 };
 
-NetGame::NetGame(const Game& start, LiveView* v) : now(std::make_unique<Game>(start)), view(v) {
-    for (int i = 0; i < net::Rollback::kSlots; ++i) slots.push_back(std::make_unique<Game>(start));
+NetGame::NetGame(const Game& start, LiveView* v, int count)
+    : now(std::make_unique<Game>(start)), view(v) {
+    for (int i = 0; i < count; ++i) slots.push_back(std::make_unique<Game>(start));
 }
 
 void NetGame::save(int slot) {

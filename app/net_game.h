@@ -31,8 +31,10 @@ class LiveView {
 
 class NetGame : public net::RollbackGame {
   public:
-    // `start` is the game as it leaves the title; `view` may be null.
-    NetGame(const Game& start, LiveView* view);
+    // `start` is the game as it leaves the title; `view` may be null. A
+    // rollback needs net::Rollback::kSlots slots; a replay that only saves
+    // and hashes each frame (the net log's check) needs one.
+    NetGame(const Game& start, LiveView* view, int slots = net::Rollback::kSlots);
 
     void save(int slot) override;
     void load(int slot) override;

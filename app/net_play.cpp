@@ -1,10 +1,12 @@
 #include "net_play.h"
 
 #include "bindings.h"
-#include "enet_transport.h"
 #include "files.h"
 #include "outputs.h"
+#include "picture_files.h"
 #include "session.h"
+#include "test_report.h"
+#include "udp_transport.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,11 +23,10 @@ namespace cellduel {
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 35.0;
-constexpr const char* kPictures[] = {"vasktitl.pcx", "vask2.pcx"};
 
 std::vector<uint32_t> picture_crcs(const pc::Disk& disk) {
     std::vector<uint32_t> crcs;
-    for (const char* name : kPictures) {
+    for (const std::string& name : picture_files()) {
         const pc::DiskFile* file = disk.find(name);
         crcs.push_back(file && file->found ? file->crc : 0);
     }
@@ -218,8 +219,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
                       NetGameRecord* record) {
     std::string error;
     std::unique_ptr<net::Transport> transport =
-        options.host ? net::enet_listen(options.port, error)
-                     : net::enet_connect(options.join_host, options.port, error);
+        options.host ? net::udp_listen(options.port, error)
+                     : net::udp_connect(options.join_host, options.port, error);
     if (!transport) {
         std::fprintf(stderr, "cellduel: %s\n", error.c_str());
         return 1;
@@ -300,6 +301,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
 
     const uint64_t play_start = ms_since(start);
     uint64_t play_end = play_start;
+    pc::test_report("net playing");
+    uint32_t reported = 0; // confirmed frames told to the test report, a second's at a time
     bool left = false;
     // Bounded: play ends by the game's rules, a leave or the silence rule, and
     // the agreement on the last frame after it by the session's own deadlines.
@@ -317,6 +320,8 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
         }
         session.tick(now, left ? uint8_t{0} : input_from_keys(key_down));
         if (session.phase() == net::Phase::playing) play_end = ms_since(start);
+        for (; rollback.confirmed_frames() >= reported + 35; reported += 35)
+            pc::test_report("net confirmed %u", reported + 35);
         take_log();
         local.status(status_line(options.host, session.status(now)));
     }

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "enet_transport.h"
+#include "udp_transport.h"
 
 #include "game.h"
 #include "script.h"
@@ -94,6 +94,17 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
                                                          : options.data_dir;
                 target = value;
             }
+        } else if (name == "chart") {
+            // Two values: the demo and the picture.
+            ok = take_value();
+            if (ok && (i + 1 >= args.size() || value.empty() || args[i + 1].empty())) {
+                error = "--chart takes a demo and a picture: --chart DEMO OUT.png";
+                ok = false;
+            }
+            if (ok) {
+                options.chart_demo = value;
+                options.chart_out = args[++i];
+            }
         } else if (name == "fps") {
             ok = take_value();
             if (ok && !parse_int(value, 0, 1000, options.fps)) {
@@ -154,6 +165,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             }
         } else if (name == "p1" || name == "p2") {
             ok = take_value();
+            if (ok) options.side_given[name[1] - '1'] = true;
             if (ok && !bot::parse_side(value, options.side[name[1] - '1'])) {
                 error = "--" + name + " takes cpu or cpu:LEVEL (LEVEL 1..6), not '" +
                         value.substr(0, 40) + "'";
@@ -169,6 +181,13 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
         if (!ok) return false;
     }
     if (options.help || options.version) return true;
+    if (!options.chart_demo.empty() &&
+        (options.headless || options.timedemo || !options.play.empty() || !options.script.empty() ||
+         options.network() || !options.trace.empty() || !options.dump.empty() ||
+         !options.record.empty())) {
+        error = "--chart goes alone: it plays the demo for its chart, nothing else";
+        return false;
+    }
     if (options.timedemo) options.headless = true;
     if (options.headless && options.fps_given && options.fps == 0) {
         error = "--fps takes a number 1..1000 with --headless";
@@ -176,6 +195,12 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
     }
     if (!options.script.empty() && !options.headless) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (!options.play.empty() && options.headless &&
+        (options.side_given[0] || options.side_given[1])) {
+        error = "--p1 and --p2 with --play choose who plays after a take-over (T) in the window; "
+                "a headless check plays the demo's own keys";
         return false;
     }
     if (!options.script.empty() && !options.play.empty()) {
@@ -250,9 +275,11 @@ std::string usage_text() {
            "                     kept in ~/.local/share/cellduel/demos, the newest 100)\n"
            "  --play FILE        play the demo FILE in the window; with --headless check it\n"
            "                     frame by frame and say whether it plays the same\n"
+           "  --chart DEMO OUT.png  write a chart of each player's cells over DEMO's game\n"
            "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
            "                     player 1; put LIMIT before --host\n"
-           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640)\n"
+           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640);\n"
+           "                     an IPv6 address alone, or as [ADDRESS]:PORT\n"
            "  --input-delay N    network: frames between a key and its effect, 0..8 (default:\n"
            "                     chosen from the round trip, 1..8)\n"
            "  --net-log FILE     network: write every confirmed frame's inputs and hash\n"

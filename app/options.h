@@ -21,7 +21,9 @@ struct Options {
     std::string data_dir; // --data-dir DIR
     std::string record;   // --record FILE: the demo of this game
     std::string play;     // --play FILE: a demo to play back (or, headless, to verify)
-    int fps = 35;         // --fps N: 0 uncapped (window only), 1..1000
+    // --chart DEMO OUT.png: a chart of each player's cells over the demo's game.
+    std::string chart_demo, chart_out;
+    int fps = 35; // --fps N: 0 uncapped (window only), 1..1000
     bool fps_given = false;
     int scale = 0; // --scale N: 0 picks one to fit the desktop
     bool aspect = false;
@@ -41,6 +43,7 @@ struct Options {
     bool calm = false;         // --calm: the players' colours at a steady brightness
     bool colour_blind = false; // --colour-blind: the players in blue and orange
     bot::Seat side[2];         // --p1, --p2: a person (default) or the computer
+    bool side_given[2] = {};   // --p1, --p2 were given (with --play: who plays after T)
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

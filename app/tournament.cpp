@@ -8,6 +8,7 @@
 #include "match.h"
 
 #include "disk.h"
+#include "picture_files.h"
 #include "script.h"
 
 #include <chrono>
@@ -83,7 +84,7 @@ int main(int argc, char** argv) {
 
     cellduel::bot::MatchConfig config;
     config.time_limit = static_cast<int32_t>(limit);
-    config.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, data_dir);
+    config.disk = pc::read_disk(cellduel::picture_files(), data_dir);
     for (const pc::DiskFile& f : config.disk->files)
         if (!f.found)
             std::fprintf(stderr, "cellduel-tournament: %s: %s\n", f.path.c_str(), f.reason.c_str());

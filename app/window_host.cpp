@@ -17,6 +17,8 @@ pc::SyncPoint sync_point(HandOff point) {
     return pc::SyncPoint::idle;
 }
 
+} // namespace
+
 // What the window's overlays show: the cursors and the tallies of play.
 pc::GameView view_of(const Game& game) {
     pc::GameView v;
@@ -29,8 +31,6 @@ pc::GameView view_of(const Game& game) {
     }
     return v;
 }
-
-} // namespace
 
 void WindowHost::hand_off(Game& game, HandOff point) {
     window_.set_view(view_of(game));

@@ -14,6 +14,9 @@
 
 namespace cellduel {
 
+// What the window's overlays show of `game`: the cursors, tools and tallies of play.
+pc::GameView view_of(const Game& game);
+
 class WindowHost : public Host {
   public:
     explicit WindowHost(pc::Window& window) : window_(window) {}

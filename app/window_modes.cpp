@@ -2,6 +2,9 @@
 // back with its controls (pause, step, speed, seek, take over).
 #include "modes.h"
 
+#include "computer_host.h"
+#include "result.h"
+
 #include "demo.h"
 #include "machine.h"
 #include "play.h"
@@ -29,10 +32,12 @@ constexpr uint8_t kPauseKey = 25;
 
 // Plays on live from wherever `game` is, recorded by `recorder`.
 void play_live(Game& game, pc::Window& window, demo::Recorder& recorder, uint32_t clock_offset,
-               const FrameObserver& on_frame) {
-    WindowHost host(window);
+               const bot::Seat sides[2], const FrameObserver& on_frame) {
+    WindowHost keys(window);
+    keys.observe(&recorder);
+    keys.set_clock_offset(clock_offset);
+    ComputerHost host(keys, sides);
     host.observe(&recorder);
-    host.set_clock_offset(clock_offset);
     for (;;) {
         const uint64_t frame = game.frame;
         const bool going = step_game(game, host);
@@ -47,7 +52,7 @@ void play_live(Game& game, pc::Window& window, demo::Recorder& recorder, uint32_
 // The playback keys, from the keyboard bytes the window hands over, in the
 // order they were pressed.
 struct Controls {
-    enum class Action { pause, step, speed, back, on, home, end, take_over, stop };
+    enum class Action { pause, step, speed, back, on, home, end, take_over, chart, stop };
     struct Press {
         Action action;
         int speed;
@@ -93,6 +98,9 @@ struct Controls {
             case 20: // T
                 presses.push_back({Action::take_over, 0});
                 break;
+            case 46: // C
+                presses.push_back({Action::chart, 0});
+                break;
             case 1: // Esc
                 presses.push_back({Action::stop, 0});
                 break;
@@ -116,6 +124,7 @@ class PlaybackHost final : public demo::DemoHost {
         DemoHost::hand_off(game, point);
     }
     void sync(const Game& game, pc::SyncPoint point) {
+        window_.set_view(view_of(game)); // rings and counts, as in live play
         bytes_.clear();
         window_.sync(game.pc, point, bytes_);
         if (window_.take_pause_key()) controls_.presses.push_back({Controls::Action::pause, 0});
@@ -139,6 +148,39 @@ std::string clock_text(uint64_t frame, int fps) {
                   static_cast<unsigned long long>(tenths / 10 % 60),
                   static_cast<unsigned long long>(tenths % 10));
     return text;
+}
+
+// The chart of the demo's game, its first `frames` frames (all: -1), and its
+// last arena, played silently.
+window::ResultView demo_result(const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
+                               int64_t frames = -1) {
+    window::ResultView view;
+    view.chart.fps = demo.fps > 0 ? demo.fps : 35;
+    auto game = std::make_unique<Game>();
+    demo::verify_demo(
+        demo, disk, *game,
+        [&](const Game& g) {
+            if (frames < 0 || static_cast<int64_t>(view.chart.frames()) < frames)
+                view.chart.add(g.tally[1], g.tally[2]);
+        },
+        nullptr);
+    window::set_final_arena(view, game->frame_buffer, game->pc.dac);
+    view.tally[0] = game->tally[1];
+    view.tally[1] = game->tally[2];
+    view.next_game = false;
+    return view;
+}
+
+// Who plays each side once the demo is taken over: what --p1 and --p2 say,
+// else the computer where it played the side in the demo, else a person.
+void sides_after_take_over(const Options& options, const demo::Demo& demo, bot::Seat sides[2]) {
+    for (int side = 0; side < 2; ++side) {
+        sides[side] = bot::Seat{};
+        if (options.side_given[side])
+            sides[side] = options.side[side];
+        else if (!demo.players[side].empty())
+            bot::parse_side(demo.players[side], sides[side]);
+    }
 }
 
 } // namespace
@@ -204,6 +246,12 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
             case Controls::Action::take_over:
                 take_over = true;
                 break;
+            case Controls::Action::chart: {
+                window::ResultView view = demo_result(demo, disk);
+                view.leave = "back to the demo";
+                window->show_result(game.pc, view);
+                break;
+            }
             case Controls::Action::stop:
                 stop = true;
                 break;
@@ -216,17 +264,36 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
             const Stamp cut =
                 game.phase == Phase::title ? stamp_of(game) : Stamp{false, game.frame, 0};
             demo::Recorder recorder(demo, cut);
+            bot::Seat sides[2];
+            sides_after_take_over(options, demo, sides);
+            for (int side = 0; side < 2; ++side)
+                recorder.set_player(
+                    side, sides[side].kind == bot::Seat::Kind::cpu ? sides[side].level : 0);
+            // The chart: the demo's frames up to the cut, then the game played on.
+            window::ResultView view = demo_result(
+                demo, disk, game.phase == Phase::title ? 0 : static_cast<int64_t>(game.frame));
             window->set_status("");
             window->set_fps(fps);
-            play_live(game, *window, recorder, host.last_tick() - window->tick_count(),
+            play_live(game, *window, recorder, host.last_tick() - window->tick_count(), sides,
                       [&](const Game& g) {
+                          view.chart.add(g.tally[1], g.tally[2]);
                           if (g.frame - 1 == traced) {
                               on_frame(g);
                               ++traced;
                           }
                       });
-            window->close(game.pc);
             run.console = pc::take_console_output(game.pc);
+            if (game.phase == Phase::result) {
+                // The game played on ends as a live one does: its result screen.
+                std::fputs(run.console.c_str(), stdout);
+                run.console.clear();
+                std::fflush(stdout);
+                window::set_final_arena(view, game.frame_buffer, game.pc.dac);
+                view.tally[0] = game.tally[1];
+                view.tally[1] = game.tally[2];
+                window->result_screen(game.pc, view, [] { return std::string(); });
+            }
+            window->close(game.pc);
             recorder.finish(game);
             keep_window_demo(options, game, recorder, run.status);
             run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
@@ -236,7 +303,7 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
                              clock_text(game.frame, fps) + "  " +
                              (kSpeeds[speed] ? std::to_string(kSpeeds[speed]) + "x" : "flat out");
         if (over)
-            status += "  end";
+            status += "  end (C: the chart)";
         else if (paused)
             status += "  paused";
         // Drawn again when it says something new, but the frame count no more

@@ -7,6 +7,7 @@
 #include "disk.h"
 #include "game.h"
 #include "match.h"
+#include "picture_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,7 @@ using namespace cellduel;
 
 struct Bench {
     std::shared_ptr<const pc::Disk> disk =
-        pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
+        pc::read_disk(cellduel::picture_files(), CELLDUEL_BENCH_DATA_DIR);
     std::unique_ptr<Game> game;
     std::unique_ptr<bot::Controller> sides[2];
     uint32_t tick = 0;

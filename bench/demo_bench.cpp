@@ -1,6 +1,7 @@
 // Demos: checking a 60-second demo against playing the same game without
 // checks (what --timedemo measures), and seeking to frames of it.
 #include "demo.h"
+#include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "runner.h"
@@ -37,7 +38,7 @@ struct SixtySeconds {
             script.frames.begin(), script.frames.end(),
             [](const pc::FrameEvent& a, const pc::FrameEvent& b) { return a.frame < b.frame; });
         config.time_limit = 60;
-        config.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
+        config.disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_BENCH_DATA_DIR);
         demo::Recorder recorder(config, *config.disk, "bench");
         ScriptHost host(script);
         host.observe(&recorder);

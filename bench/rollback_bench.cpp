@@ -5,6 +5,7 @@
 #include "disk.h"
 #include "net_game.h"
 #include "net_play.h"
+#include "picture_files.h"
 #include "protocol.h"
 
 #include <benchmark/benchmark.h>
@@ -20,7 +21,7 @@ std::unique_ptr<NetGame> busy_game(int frames) {
     GameConfig config;
     config.time_limit = 600;
     config.start_tick = 12345;
-    config.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_BENCH_DATA_DIR);
+    config.disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_BENCH_DATA_DIR);
     Game game;
     start_and_leave_title(game, config, nullptr);
     auto net = std::make_unique<NetGame>(game, nullptr);

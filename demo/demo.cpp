@@ -104,6 +104,14 @@ class Parser {
             seen_clock_ = true;
             return true;
         }
+        if (what == "player") {
+            if (events_started_) return fail("'player' belongs to the header, before the events");
+            if (words.size() != 3 || (words[1] != "1" && words[1] != "2") || words[2].size() != 5 ||
+                words[2].substr(0, 4) != "cpu:" || words[2][4] < '1' || words[2][4] > '9')
+                return fail("'player' is 'player 1 cpu:LEVEL' or 'player 2 cpu:LEVEL'");
+            demo_.players[words[1][0] - '1'] = std::string(words[2]);
+            return true;
+        }
         if (what == "title" || what == "at") return event(words);
         if (what == "check") return check(words);
         if (what == "end") return end(words);
@@ -350,6 +358,9 @@ std::string format_demo(const Demo& demo) {
     out += "fps " + std::to_string(demo.fps) + "\n";
     out += "limit " + std::to_string(demo.time_limit) + "\n";
     out += std::string("clock ") + (demo.virtual_clock ? "virtual" : "real") + "\n";
+    for (int side = 0; side < 2; ++side)
+        if (!demo.players[side].empty())
+            out += "player " + std::to_string(side + 1) + " " + demo.players[side] + "\n";
     size_t e = 0, t = 0;
     // Ticks before events at the same stamp: a clock read comes before the
     // hand-off that shares its stamp.

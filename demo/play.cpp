@@ -30,7 +30,10 @@ void DemoHost::hand_off(Game& game, HandOff point) {
         else
             deliver_observed(game, event.byte, observer_);
     }
-    if (point == HandOff::title_poll && stuck_at_title(game)) diverge(game, "title");
+    if (point == HandOff::title_poll && stuck_at_title(game)) {
+        stuck_ = true;
+        diverge(game, "title");
+    }
 }
 
 bool DemoHost::stuck_at_title(const Game& game) const {
@@ -78,7 +81,7 @@ void Timeline::build_to(uint64_t frame) const {
             return;
         }
         if (pc::stop_signalled()) return;
-        if (!step_game(game, built_host_) || built_host_.divergence() == "title") built_ = true;
+        if (!step_game(game, built_host_) || built_host_.stuck_at_title()) built_ = true;
     }
 }
 

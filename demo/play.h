@@ -29,7 +29,13 @@ class DemoHost : public Host {
         size_t event = 0, tick = 0;
     };
     Position position() const { return position_; }
-    void seek(Position position) { position_ = position; }
+    void seek(Position position) {
+        position_ = position;
+        stuck_ = false;
+    }
+    // The game waits at its title with nothing left to come that could end
+    // the wait (it diverges there, unless it diverged sooner).
+    bool stuck_at_title() const { return stuck_; }
     // Events left undelivered.
     bool events_left() const { return position_.event < demo_->events.size(); }
     void observe(InputObserver* observer) { observer_ = observer; }
@@ -43,6 +49,7 @@ class DemoHost : public Host {
     // down, no quit, no event stamped at the title left.
     bool stuck_at_title(const Game& game) const;
     void diverge(const Game& game, const char* what);
+    bool stuck_ = false;
     const Demo* demo_;
     Position position_;
     InputObserver* observer_ = nullptr;

@@ -28,6 +28,11 @@ class Recorder final : public InputObserver {
     // At the end of the game, its result text taken (run_game takes it): the end line.
     void finish(const Game& game);
 
+    // Notes that the computer plays `side` (0 or 1) at `level` (0: a person).
+    void set_player(int side, int level) {
+        demo_.players[side] = level > 0 ? "cpu:" + std::to_string(level) : std::string();
+    }
+
     const Demo& demo() const { return demo_; }
 
   private:

@@ -9,6 +9,7 @@
 #include "data_files.h"
 #include "fuzz_input.h"
 #include "game.h"
+#include "picture_files.h"
 #include "runner.h"
 #include "script.h"
 
@@ -38,7 +39,7 @@ void check_frame(const cellduel::Game& game, int64_t before) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_pictures = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_FUZZ_DATA_DIR);
+    g_pictures = pc::read_disk(cellduel::picture_files(), CELLDUEL_FUZZ_DATA_DIR);
     for (const pc::DiskFile& file : g_pictures->files) FUZZ_CHECK(file.found);
     cellduel::GameConfig config;
     config.time_limit = kTimeLimit;

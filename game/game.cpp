@@ -4,6 +4,7 @@
 #include "bindings.h"
 #include "frame_buffer.h"
 #include "game_palette.h"
+#include "picture_files.h"
 #include "pictures.h"
 #include "status.h"
 #include "text.h"
@@ -42,7 +43,7 @@ void prepare_play(Game& game, Host& host) {
     game.game_palette[4] = {43, 32, 0};
     game.game_palette[5] = {42, 0, 42};
     setup_game_palette(game);
-    show_picture(game, "vask2.pcx", 0);
+    show_picture(game, kArenaPicture, 0);
     place_players(game);
     present_frame(game, host);
     game.start_tick = bios_tick_count(game, host);
@@ -160,7 +161,7 @@ void start_game(Game& game, const GameConfig& config, Host& host) {
     pc::set_video_mode(game.pc, 0x13);
     keyboard_mode(game.pc, game.keyboard, 1);
     create_frame_buffer(game);
-    show_picture(game, "vasktitl.pcx", 1);
+    show_picture(game, kTitlePicture, 1);
     present_frame(game, host);
     game.phase = Phase::title;
 }

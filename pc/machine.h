@@ -20,6 +20,14 @@ inline constexpr int kScreenWidth = 320;
 inline constexpr int kScreenHeight = 200;
 inline constexpr int kScreenBytes = 64000;
 inline constexpr int kDacBytes = 768;
+
+// A DAC component (six bits; higher bits of a stored value are not wired) as
+// the 8-bit level of a picture file or a screen: the bits repeated, so 0 stays
+// 0, 63 becomes 255, and a level divided by 4 gives the component back.
+constexpr uint8_t dac_to_8bit(uint8_t component) {
+    const unsigned v = component & 63u;
+    return static_cast<uint8_t>(v << 2 | v >> 4);
+}
 inline constexpr int kTextColumns = 80, kTextRows = 25; // the text screen of mode 3
 
 struct Machine;

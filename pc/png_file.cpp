@@ -1,4 +1,5 @@
 #include "png_file.h"
+#include "machine.h"
 
 #include <png.h>
 
@@ -131,9 +132,7 @@ bool write_indexed_png_new(const std::string& path, int width, int height, const
 }
 
 void dac_to_rgb(const uint8_t* dac, uint8_t* palette_rgb) {
-    // The DAC has six bits a component; higher bits of a stored value are not wired.
-    for (int i = 0; i < 768; ++i)
-        palette_rgb[i] = static_cast<uint8_t>(((dac[i] & 63) * 255 + 31) / 63);
+    for (int i = 0; i < kDacBytes; ++i) palette_rgb[i] = dac_to_8bit(dac[i]);
 }
 
 } // namespace pc

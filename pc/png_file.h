@@ -17,7 +17,7 @@ bool write_indexed_png(const std::string& path, int width, int height, const uin
 bool write_indexed_png_new(const std::string& path, int width, int height, const uint8_t* pixels,
                            const uint8_t* palette_rgb, std::string& error);
 
-// Converts the DAC's 6-bit components to the 8-bit ones of a picture file.
+// Converts the DAC's 6-bit components to the 8-bit ones of a picture file (dac_to_8bit).
 void dac_to_rgb(const uint8_t* dac, uint8_t* palette_rgb);
 
 } // namespace pc

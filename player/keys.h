@@ -1,4 +1,5 @@
-// The keys of the window: physical keys by name, the players' actions and the
+// The keys by their place: physical keys, their names in the settings file
+// and on each device (the one table of them), the players' actions and the
 // scan codes the game reads for them.
 //
 // A physical key is named by the PC key at its position (scan code set 1):
@@ -46,5 +47,13 @@ std::optional<Action> action_from_name(std::string_view name);
 std::string_view key_name(PhysicalKey key);
 // The physical key of a name, case-insensitive; nullopt when there is none.
 std::optional<PhysicalKey> key_from_name(std::string_view name);
+
+// The physical key at a USB HID keyboard usage (the numbers of SDL's
+// scancodes), or 0: F1..F12, Pause and keys the PC keyboard lacks have none.
+PhysicalKey key_of_usb_usage(int usage);
+// The physical key that the browser names ("KeyW", "ArrowUp", "NumpadEnter":
+// KeyboardEvent.code), or 0 for a key the PC keyboard does not have. F1..F10
+// are there (the page sends them); F11 and F12 stay the browser's.
+PhysicalKey key_of_web_code(std::string_view code);
 
 } // namespace cellduel::window

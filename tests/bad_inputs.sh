@@ -517,6 +517,24 @@ EOF
 "${game[@]}" --data-dir "$data" --record again.demo >/dev/null 2>&1
 want "the same scripted game gives the same demo" cmp -s good.demo again.demo
 finish "demos: the same game, the same demo"
+# --chart DEMO OUT.png: the chart of a good demo is a PNG; a bad demo is
+# refused as --play refuses it; a picture that cannot be written is named.
+run "$bin" --data-dir "$data" --chart good.demo chart.png
+want_status 0
+want_stderr ""
+want "a PNG of 640 x 360" python3 -c "import struct,sys; d=open('chart.png','rb').read(24); sys.exit(d[:8] != b'\\x89PNG\\r\\n\\x1a\\n' or struct.unpack('>II', d[16:24]) != (640, 360))"
+want "the demo is left alone" cmp -s good.demo kept.demo
+finish "chart of a good demo"
+for row in \
+  "cut.demo|chart.png|2|cut.demo:$((lines - 1)): the demo stops before its 'end' line (cut off?)" \
+  "missing.demo|chart.png|2|cellduel: missing.demo: No such file or directory" \
+  "good.demo|/nonexistent/dir/c.png|1|cellduel: /nonexistent/dir/c.png: No such file or directory"; do
+  IFS='|' read -r path out code message <<<"$row"
+  run "$bin" --data-dir "$data" --chart "$path" "$out"
+  want_status "$code"
+  want_stderr "$message"
+  finish "chart of $path into $out"
+done
 rm -rf demo-dir other-pics
 
 # --- Every other file read: the same reader, the same refusals --------------------
@@ -571,6 +589,9 @@ done <<'EOF'
 --headless --trace=|option --trace needs a non-empty value
 --headless --dump=|option --dump needs a non-empty value
 --help=yes|option --help takes no value
+--chart good.demo|--chart takes a demo and a picture: --chart DEMO OUT.png
+--headless --play a.demo --p2 cpu|--p1 and --p2 with --play choose who plays after a take-over (T) in the window; a headless check plays the demo's own keys
+--chart a.demo b.png --headless|--chart goes alone: it plays the demo for its chart, nothing else
 --headless --p2 cpu:9|--p2 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'cpu:9'
 --headless --p1 robot|--p1 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'robot'
 --headless --p3 cpu|unknown option --p3 (the sides are --p1 and --p2)

@@ -7,6 +7,7 @@
 #include "match.h"
 #include "match_stats.h"
 #include "options.h"
+#include "picture_files.h"
 #include "seat.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,7 @@ namespace {
 MatchConfig short_game() {
     MatchConfig c;
     c.time_limit = 2;
-    c.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_TEST_DATA_DIR);
+    c.disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_TEST_DATA_DIR);
     return c;
 }
 

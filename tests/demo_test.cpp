@@ -5,6 +5,7 @@
 
 #include "computer_host.h"
 #include "demo.h"
+#include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "runner.h"
@@ -26,7 +27,7 @@ namespace {
 using testing::TempDir;
 
 std::shared_ptr<const pc::Disk> pictures() {
-    static const auto disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_TEST_DATA_DIR);
+    static const auto disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_TEST_DATA_DIR);
     return disk;
 }
 
@@ -185,6 +186,13 @@ TEST(DemoTest, TheComputersKeysAreRecordedAsAPlayersAre) {
                                   script.frames.begin(), script.frames.end(),
                                   [&](const pc::FrameEvent& e) { return e.frame <= game->frame; }));
     EXPECT_GT(recorder.demo().events.size(), scripted + 10);
+    // The demo names the side the computer played (for a take-over), and a
+    // game of people names none.
+    recorder.set_player(1, 2);
+    const Demo back = reparsed(recorder.demo());
+    EXPECT_EQ(back.players[0], "");
+    EXPECT_EQ(back.players[1], "cpu:2");
+    EXPECT_EQ(format_demo(back).find("player 1"), std::string::npos);
 }
 
 TEST(DemoTest, ADifferentGameIsNamedWhereItFirstDiverges) {
@@ -296,6 +304,12 @@ TEST(DemoTest, BadFilesAreRefusedWithTheirLine) {
          "the title lines never press space"},
         {"a title stamp of days", replaced("title 2 down space", "title 4294967295 down space"),
          header_end, "more than a title wait ever reaches"},
+        {"a player 3", replaced("clock virtual\n", "clock virtual\nplayer 3 cpu:2\n"), header_end,
+         "'player' is"},
+        {"a player no computer", replaced("clock virtual\n", "clock virtual\nplayer 1 robot\n"),
+         header_end, "'player' is"},
+        {"a player among the events", replaced("at 0.0 up space", "player 1 cpu:2"), header_end + 1,
+         "belongs to the header"},
     };
     for (const BadDemo& c : cases) {
         Demo demo;
@@ -377,23 +391,29 @@ TEST(DemoTest, TheTimelineKeepsFewSnapshotsAndStopsAtTheDemosEnd) {
 }
 
 TEST(DemoTest, AGameThatCannotLeaveItsTitleDivergesThere) {
-    // Space down and up at one hand-off: the title's test of the key never sees it.
-    Demo demo;
-    int line = 0;
-    std::string error;
-    ASSERT_TRUE(parse_demo("cellduel-demo 1\ngame-version 1\nstart-tick 0\nfps 35\nlimit 60\n"
-                           "clock virtual\ntitle 3 down space\ntitle 3 up space\n"
-                           "end 0 0000000000000000\n",
-                           demo, line, error))
-        << error;
-    auto game = std::make_unique<Game>();
-    const Verdict verdict = verify_demo(demo, pictures(), *game, {}, nullptr);
-    EXPECT_FALSE(verdict.identical);
-    EXPECT_EQ(verdict.field, "title");
-    const Timeline timeline(demo, pictures());
-    DemoHost host(demo);
-    timeline.seek(10, *game, host); // never waits for a space that cannot come
-    EXPECT_EQ(game->phase, Phase::title);
+    // Space down and up at one hand-off: the title's test of the key never sees
+    // it. On a real clock a tick the game never reads diverges first ("clock"):
+    // the timeline stops at the title all the same.
+    for (const char* clock : {"clock virtual\n", "clock real\ntitle 1 tick 100\n"}) {
+        Demo demo;
+        int line = 0;
+        std::string error;
+        ASSERT_TRUE(parse_demo(std::string("cellduel-demo 1\ngame-version 1\nstart-tick 0\n"
+                                           "fps 35\nlimit 60\n") +
+                                   clock +
+                                   "title 3 down space\ntitle 3 up space\n"
+                                   "end 0 0000000000000000\n",
+                               demo, line, error))
+            << error;
+        auto game = std::make_unique<Game>();
+        const Verdict verdict = verify_demo(demo, pictures(), *game, {}, nullptr);
+        EXPECT_FALSE(verdict.identical);
+        EXPECT_EQ(verdict.field, demo.virtual_clock ? "title" : "clock");
+        const Timeline timeline(demo, pictures());
+        DemoHost host(demo);
+        timeline.seek(10, *game, host); // never waits for a space that cannot come
+        EXPECT_EQ(game->phase, Phase::title) << clock;
+    }
 }
 
 TEST(DemoTest, ATakeOverBeginsAsTheDemoUpToItsCut) {

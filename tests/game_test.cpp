@@ -6,6 +6,7 @@
 
 #include "bindings.h"
 #include "game.h"
+#include "picture_files.h"
 #include "runner.h"
 #include "script.h"
 #include "trace.h"
@@ -49,7 +50,7 @@ struct Scripted {
         config.time_limit = time_limit_from_argument(args.substr(args.find(':') + 1).c_str());
         config.start_tick = script.start_tick;
         config.fps = script.fps.value_or(35);
-        config.disk = pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_TEST_DATA_DIR);
+        config.disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_TEST_DATA_DIR);
         expected = lines_of(read_text(base + ".trace"));
     }
 };

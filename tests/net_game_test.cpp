@@ -6,6 +6,7 @@
 #include "net_duel.h"
 #include "net_game.h"
 #include "net_play.h"
+#include "picture_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 std::shared_ptr<const pc::Disk> pictures() {
     static const std::shared_ptr<const pc::Disk> disk =
-        pc::read_disk({"vasktitl.pcx", "vask2.pcx"}, CELLDUEL_TEST_DATA_DIR);
+        pc::read_disk(cellduel::picture_files(), CELLDUEL_TEST_DATA_DIR);
     return disk;
 }
 

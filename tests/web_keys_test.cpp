@@ -1,5 +1,8 @@
 // The browser's keys by position become the window backend's bytes.
+#include "keys.h"
 #include "web_keys.h"
+
+#include "bindings.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +56,77 @@ TEST(WebKeysTest, PlayersKeysSendTheWindowBackendsBytes) {
     }
 }
 
+// The page's bindings: the same keys, but player 2 uses its tool with Q, and
+// Ctrl, whose shortcuts the browser keeps, sends nothing.
+TEST(WebKeysTest, ThePagesBindingsTakeNoModifier) {
+    struct Case {
+        const char* code;
+        std::vector<int> down;
+    };
+    const Case cases[] = {
+        {"KeyQ", {0x1D}},          {"ControlLeft", {}}, {"ControlRight", {}}, {"KeyW", {0x11}},
+        {"ArrowUp", {0xE0, 0x48}}, {"Slash", {0x4C}},   {"AltLeft", {0x38}},  {"F11", {}},
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[2];
+        const int n = key_bytes(page_key_of_web_key(c.code), true, bytes);
+        EXPECT_EQ(std::vector<int>(bytes, bytes + n), c.down) << c.code;
+    }
+    // No key that any player's action needs is a modifier a browser combines with others.
+    for (const char* modifier : {"ControlLeft", "ControlRight", "AltLeft", "AltRight", "MetaLeft",
+                                 "MetaRight", "ShiftLeft", "ShiftRight"}) {
+        const uint8_t code = page_key_of_web_key(modifier).code;
+        for (const cellduel::PlayerKeys& k : cellduel::kPlayerKeys)
+            for (uint8_t game : k.codes()) EXPECT_NE(code, game) << modifier;
+    }
+}
+
 TEST(WebKeysTest, KeysThePcDoesNotHaveSendNothing) {
     for (const char* code : {"F11", "F12", "AudioVolumeUp", "", "keyw", "KeyW ", "Unidentified"})
         EXPECT_TRUE(bytes_of(code, true).empty()) << '"' << code << '"';
+}
+
+// One table of keys serves every device: a place has one physical key whether
+// the settings file names it, the window's USB usage or the browser's code.
+TEST(WebKeysTest, EveryDeviceFindsTheSamePhysicalKey) {
+    using namespace cellduel::window;
+    struct Case {
+        const char* name; // in the settings file; null: none
+        int usb_usage;    // 0: the window keeps it
+        const char* web_code;
+        PhysicalKey key;
+    };
+    const Case cases[] = {
+        {"A", 0x04, "KeyA", 0x1E},
+        {"W", 0x1A, "KeyW", 0x11},
+        {"Return", 0x28, "Enter", 0x1C},
+        {"Keypad5", 0x5D, "Numpad5", 0x4C},
+        {"Up", 0x52, "ArrowUp", 0x148},
+        {"KeypadEnter", 0x58, "NumpadEnter", 0x11C},
+        {"RightCtrl", 0xE4, "ControlRight", 0x11D},
+        {"Application", 0x65, "ContextMenu", 0x15D},
+        {nullptr, 0x32, nullptr, 0x2B},        // ISO's key beside Enter: Backslash's place
+        {nullptr, 0x46, "PrintScreen", 0x137}, // no name, but both devices send it
+        {nullptr, 0, "F1", 0x3B},              // the window's own, the page's to send
+        {nullptr, 0, "OSLeft", 0x15B},         // an older browser's name for LeftGui
+    };
+    for (const Case& c : cases) {
+        if (c.name) {
+            EXPECT_EQ(key_from_name(c.name), c.key) << c.name;
+            EXPECT_EQ(key_name(c.key), c.name) << c.name;
+        }
+        if (c.usb_usage) {
+            EXPECT_EQ(key_of_usb_usage(c.usb_usage), c.key) << c.usb_usage;
+        }
+        if (c.web_code) {
+            EXPECT_EQ(key_of_web_code(c.web_code), c.key) << c.web_code;
+        }
+    }
+    // F1..F12 and Pause belong to the window; usages outside the table find nothing.
+    for (int usage : {0x3A, 0x43, 0x44, 0x45, 0x48, 0, -1, 255, 256, 100000})
+        EXPECT_EQ(key_of_usb_usage(usage), 0) << usage;
+    EXPECT_EQ(key_from_name(""), std::nullopt);
+    EXPECT_EQ(key_of_web_code(""), 0);
 }
 
 } // namespace

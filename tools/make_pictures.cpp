@@ -14,6 +14,7 @@
 
 #include "machine.h"
 #include "pcx_writer.h"
+#include "picture_files.h"
 #include "png_file.h"
 
 #include <algorithm>
@@ -621,8 +622,8 @@ bool write_pictures(const std::string& dir) {
     uint8_t png_palette[768];
     pc::dac_to_rgb(palette.dac(), png_palette);
 
-    const std::string title_path = dir + "/vasktitl.pcx";
-    const std::string arena_path = dir + "/vask2.pcx";
+    const std::string title_path = dir + "/" + cellduel::kTitlePicture;
+    const std::string arena_path = dir + "/" + cellduel::kArenaPicture;
     const std::string icon_path = dir + "/cellduel.png";
     const Canvas title = make_title();
     const Canvas arena = make_arena();

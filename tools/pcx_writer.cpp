@@ -1,4 +1,5 @@
 #include "pcx_writer.h"
+#include "machine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -93,10 +94,7 @@ bool write_pcx(const std::string& path, const uint8_t* pixels, const uint8_t* pa
 }
 
 void dac_to_pcx_palette(const uint8_t* dac, uint8_t* palette_rgb, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        const uint8_t v = dac[i] & 63;
-        palette_rgb[i] = static_cast<uint8_t>((v << 2) | (v >> 4));
-    }
+    for (int i = 0; i < bytes; ++i) palette_rgb[i] = pc::dac_to_8bit(dac[i]);
 }
 
 } // namespace cellduel_tools

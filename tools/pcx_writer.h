@@ -28,8 +28,8 @@ bool write_pcx(const std::string& path, const uint8_t* pixels, const uint8_t* pa
                std::string& error);
 
 // Widens 6-bit DAC components (0..63) to the 8-bit ones of the file, so that the
-// game's loader, which divides each byte by 4, gets the same values back:
-// v becomes (v << 2) | (v >> 4), 0 stays 0 and 63 becomes 255.
+// game's loader, which divides each byte by 4, gets the same values back
+// (pc::dac_to_8bit).
 void dac_to_pcx_palette(const uint8_t* dac, uint8_t* palette_rgb, int bytes = kPcxPaletteBytes);
 
 } // namespace cellduel_tools

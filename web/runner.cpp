@@ -21,6 +21,7 @@
 #include "disk.h"
 #include "game.h"
 #include "machine.h"
+#include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "script.h"
@@ -45,7 +46,6 @@ using cellduel::HandOff;
 using cellduel::Phase;
 
 constexpr double kSlotMs = 1000.0 / 35;
-const char* const kPictures[] = {"vasktitl.pcx", "vask2.pcx"};
 
 // What a present put on the screen, with what the game drew on it after: the
 // screen, the DAC and the pixel mask as the next hand-off finds them.
@@ -60,9 +60,15 @@ class PageHost final : public cellduel::Host {
   public:
     // `inner`, when given, plays its input too (a script's, a demo's); with a
     // `computer_level` (1..6) the computer plays player 2; `recorder`, when
-    // given, sees every input.
-    void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder) {
+    // given, sees every input. Without `keyboard` (a game watched) the page's
+    // keys never reach the game.
+    // With `leave_title`, space is tapped at the title (down, then up at the
+    // next hand-off), as the player's press would, so the game goes straight to play.
+    void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder,
+               bool keyboard, bool leave_title = false) {
         inner_ = inner;
+        keyboard_ = keyboard;
+        space_tap_ = leave_title ? 2 : 0;
         recorder_ = recorder;
         computer_.reset();
         if (computer_level > 0) {
@@ -94,12 +100,16 @@ class PageHost final : public cellduel::Host {
         std::vector<uint8_t> computer_bytes;
         if (computer_ && point == HandOff::frame_start && game.phase == Phase::play)
             computer_->next_frame(game, computer_bytes);
-        for (uint8_t byte : keys) deliver(game, byte);
+        if (keyboard_)
+            for (uint8_t byte : keys) deliver(game, byte);
         keys.clear();
+        if (space_tap_ > 0 && game.phase == Phase::title)
+            deliver(game, --space_tap_ ? cellduel::kSpace : cellduel::kSpace | 0x80);
         if (inner_) inner_->hand_off(game, point);
         for (uint8_t byte : computer_bytes) deliver(game, byte);
     }
-    uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
+    // The clock is virtual, or a watched demo's recorded ticks.
+    uint32_t read_clock(const Game& game) override { return inner_ ? inner_->read_clock(game) : 0; }
 
     // A byte of the page's keyboard or of the computer, through the seam, into the demo.
     void deliver(Game& game, uint8_t byte) { cellduel::deliver_observed(game, byte, recorder_); }
@@ -111,6 +121,8 @@ class PageHost final : public cellduel::Host {
     cellduel::Host* inner_ = nullptr;
     cellduel::demo::Recorder* recorder_ = nullptr;
     std::unique_ptr<cellduel::bot::Controller> computer_;
+    bool keyboard_ = true;
+    int space_tap_ = 0;    // bytes of the space tap still to deliver
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
 
@@ -128,6 +140,9 @@ struct Page {
     std::unique_ptr<cellduel::demo::Recorder> recorder; // of the game being played
     bool running = false;
     bool watching = false;
+    // A demo watched: paused, and its speed (slots of 1/35 s for each 1/35 s).
+    bool paused = false;
+    double speed = 1;
     bool told_play = false;
     std::vector<std::string> trace; // of the game being played, a line a frame
     uint8_t shown[pc::kScreenBytes + pc::kDacBytes + 1] = {};
@@ -139,7 +154,7 @@ struct Page {
 
 std::shared_ptr<const pc::Disk> page_disk() {
     std::vector<pc::DiskFile> files;
-    for (const char* name : kPictures) {
+    for (const std::string& name : cellduel::picture_files()) {
         auto found = std::find_if(page.files.begin(), page.files.end(),
                                   [&](const pc::DiskFile& f) { return f.name == name; });
         if (found != page.files.end()) {
@@ -173,6 +188,7 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
 struct Setup {
     cellduel::Host* inner = nullptr; // a script's or a demo's host
     int computer_level = 0;          // 1..6: the computer plays player 2
+    bool leave_title = false;        // straight to play, as if space were pressed
     bool record = true;              // a demo of it is kept (not of one being watched)
 };
 
@@ -180,11 +196,15 @@ void start(const cellduel::GameConfig& config, const Setup& setup) {
     page.config = config;
     page.config.disk = page_disk();
     page.watching = !setup.record;
-    page.recorder.reset();
+    page.paused = false;
+    // A game watched leaves the demo of the game played before it alone (it
+    // may be that game, watched again); a new game records its own.
     if (setup.record)
         page.recorder = std::make_unique<cellduel::demo::Recorder>(page.config, *page.config.disk,
                                                                    CELLDUEL_VERSION);
-    page.host.start(setup.inner, setup.computer_level, page.recorder.get());
+    if (!page.watching) page.speed = 1;
+    page.host.start(setup.inner, setup.computer_level, setup.record ? page.recorder.get() : nullptr,
+                    !page.watching, setup.leave_title);
     page.trace.clear();
     page.told_play = false;
     *page.game = Game{};
@@ -203,10 +223,10 @@ cellduel::GameConfig page_config(int32_t limit, uint32_t start_tick) {
     return config;
 }
 
-// One slot of 1/35 s: the next picture, playing the game on when none is waiting.
-void slot() {
+// Plays the game on by one step, telling the page what came of it.
+void play_step() {
     Game& game = *page.game;
-    if (page.host.pictures.empty() && page.running) {
+    {
         const uint64_t frame = game.frame;
         page.running = cellduel::step_game(game, page.host);
         if (game.frame != frame) {
@@ -226,6 +246,12 @@ void slot() {
                 pc::web::tell_page("closed", "");
         }
     }
+}
+
+// One slot of 1/35 s: the next picture, playing the game on when none is waiting.
+void slot() {
+    Game& game = *page.game;
+    if (page.host.pictures.empty() && page.running) play_step();
     if (!page.host.pictures.empty()) {
         const Picture& p = page.host.pictures.front();
         show(p.screen, p.dac, p.mask);
@@ -238,16 +264,36 @@ void slot() {
 bool on_animation_frame(double now, void*) {
     const double begin = pc::web::now_ms();
     for (uint8_t byte : pc::web::take_key_bytes()) page.host.keys.push_back(byte);
-    if (page.next_slot_ms < 0 || now > page.next_slot_ms + 4 * kSlotMs)
+    const double slot_ms = kSlotMs / page.speed;
+    if (page.paused || page.next_slot_ms < 0 || now > page.next_slot_ms + 4 * slot_ms)
         page.next_slot_ms = now; // the first slot, or a page that fell behind (hidden): afresh
     // A slot is due when its time has come, give or take a millisecond of the
-    // display's own rhythm; at most two in one animation frame.
-    for (int n = 0; n < 2 && now + 1 >= page.next_slot_ms; ++n) {
+    // display's own rhythm; at most two in one animation frame (more for a
+    // demo watched fast).
+    const int most = std::max(2, static_cast<int>(2 * page.speed));
+    for (int n = 0; n < most && !page.paused && now + 1 >= page.next_slot_ms; ++n) {
         slot();
-        page.next_slot_ms += kSlotMs;
+        page.next_slot_ms += slot_ms;
     }
     page.busy_ms += pc::web::now_ms() - begin;
     return true;
+}
+
+// The demo being watched, from its start, to frame `target` (its end at
+// most), played silently and then shown.
+void seek_demo(uint64_t target) {
+    page.demo_host.emplace(page.demo);
+    Setup setup;
+    setup.inner = &*page.demo_host;
+    setup.record = false;
+    const bool paused = page.paused;
+    start(cellduel::demo::config_of(page.demo), setup);
+    page.paused = paused;
+    while (page.running && page.game->frame < target) {
+        play_step();
+        page.host.pictures.clear();
+    }
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
 }
 
 std::string returned; // what the last call that returns text returned
@@ -255,6 +301,14 @@ std::string returned; // what the last call that returns text returned
 } // namespace
 
 extern "C" {
+
+// The names of the pictures the game opens, one a line, for the page to fetch.
+const char* cellduel_picture_files() {
+    returned.clear();
+    for (const std::string& name : cellduel::picture_files())
+        returned += (returned.empty() ? "" : "\n") + name;
+    return returned.c_str();
+}
 
 // A picture file for the game, fetched by the page.
 void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
@@ -267,33 +321,40 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
 }
 
 // A new game at the title (any game under way is left); `computer` 1..6: the
-// computer plays player 2 at that level, 0: player 2 is at the keyboard.
-void cellduel_new_game(int limit, int computer) {
+// computer plays player 2 at that level, 0: player 2 is at the keyboard;
+// `play` 1: past the title at once (the next game, from the result screen).
+void cellduel_new_game(int limit, int computer, int play) {
     Setup setup;
     setup.computer_level = computer;
+    setup.leave_title = play != 0;
     start(page_config(limit, pc::web::ticks_since_midnight()), setup);
 }
 
 // Watches a scripted game at 35 frames a second (for tests and measures); a
 // first line "# args: LIMIT" gives its time limit, as in tests/games/.
-void cellduel_watch_script(const char* text, int limit) {
+int cellduel_watch_script(const char* text, int limit) {
     int line = 0;
     std::string error;
     if (!pc::parse_script(text, page.script, line, error)) {
         pc::web::tell_page("error", "script line " + std::to_string(line) + ": " + error);
-        return;
+        return 0;
     }
     int args = 0;
     if (std::sscanf(text, "# args: %d", &args) == 1) limit = args;
     page.script_host.emplace(page.script);
+    page.demo_host.reset();
+    page.recorder.reset();
+    page.speed = 1;
     Setup setup;
     setup.inner = &*page.script_host;
     setup.record = false;
     start(page_config(limit, page.script.start_tick), setup);
+    return 1;
 }
 
-// Watches a demo (the game's own format) at 35 frames a second.
-void cellduel_watch_demo(const uint8_t* bytes, int size) {
+// Watches a demo (the game's own format) at 35 frames a second; 0 (and the
+// page told why) for one that cannot be played.
+int cellduel_watch_demo(const uint8_t* bytes, int size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     int line = 0;
     std::string error;
@@ -301,9 +362,11 @@ void cellduel_watch_demo(const uint8_t* bytes, int size) {
     if (!cellduel::demo::parse_demo(text, demo, line, error)) {
         pc::web::tell_page("error", "not a demo that can be played: line " + std::to_string(line) +
                                         ": " + error);
-        return;
+        return 0;
     }
     page.demo = std::move(demo);
+    page.recorder.reset(); // the demo offered for download is the one of a game played here
+    page.speed = 1;
     const std::string other = cellduel::demo::picture_difference(page.demo, *page_disk());
     if (!other.empty())
         pc::web::tell_page("error", "the demo was made with another " + other +
@@ -314,6 +377,62 @@ void cellduel_watch_demo(const uint8_t* bytes, int size) {
     setup.record = false;
     // Its own clock (the recorded ticks of a window game); shown at the page's pace.
     start(cellduel::demo::config_of(page.demo), setup);
+    return 1;
+}
+
+// Watching a demo: pause (1) or go on (0); the speed in per cent of 35 frames
+// a second (25 to 800); one frame on, shown at once; a frame to go to.
+void cellduel_replay_pause(int paused) {
+    if (page.watching) page.paused = paused != 0;
+}
+void cellduel_replay_speed(int percent) {
+    page.speed = std::clamp(percent, 25, 800) / 100.0;
+}
+void cellduel_replay_step() {
+    if (!page.watching || !page.running) return;
+    const uint64_t frame = page.game->frame;
+    while (page.running && page.game->frame == frame) play_step();
+    page.host.pictures.clear();
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
+}
+void cellduel_replay_seek(int frame) {
+    if (page.watching && page.demo_host) seek_demo(static_cast<uint64_t>(std::max(0, frame)));
+}
+
+// Watches the last game again: the demo being watched, from its start, or
+// the demo of the game played last, as it was recorded.
+int cellduel_can_watch_again() {
+    return (page.watching && page.demo_host) || page.recorder;
+}
+void cellduel_watch_last() {
+    page.speed = 1;
+    if (page.watching && page.demo_host) {
+        page.paused = false;
+        seek_demo(0);
+        return;
+    }
+    if (!page.recorder) return;
+    const std::string text = cellduel::demo::format_demo(page.recorder->demo());
+    int line = 0;
+    std::string error;
+    cellduel::demo::Demo demo;
+    if (!cellduel::demo::parse_demo(text, demo, line, error)) return;
+    page.demo = std::move(demo);
+    page.demo_host.emplace(page.demo);
+    Setup setup;
+    setup.inner = &*page.demo_host;
+    setup.record = false;
+    page.speed = 1;
+    start(cellduel::demo::config_of(page.demo), setup);
+}
+
+// "FRAME FRAMES playing|paused" of the demo being watched ("" when none is).
+const char* cellduel_replay_position() {
+    returned = page.watching && page.demo_host
+                   ? std::to_string(page.game->frame) + " " + std::to_string(page.demo.frames) +
+                         (page.paused ? " paused" : " playing")
+                   : "";
+    return returned.c_str();
 }
 
 // The demo of the game played last (a watched one has no demo of its own).

@@ -4,7 +4,8 @@
 
 const CACHE = "cellduel-@CELLDUEL_SITE_STAMP@";
 const FILES = ["./", "index.html", "style.css", "page.js", "cellduel.js", "cellduel.wasm",
-               "vasktitl.pcx", "vask2.pcx", "cellduel.png"];
+               "cellduel-portable.js", "cellduel-portable.wasm",
+               "cellduel.png", ..."@CELLDUEL_SITE_PICTURES@".split(",")];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));

@@ -1,5 +1,6 @@
 #include "sdl_ui.h"
 
+#include "files.h"
 #include "machine.h"
 
 #include <SDL.h>
@@ -12,7 +13,6 @@ namespace pc {
 namespace {
 
 using cellduel::window::Action;
-using cellduel::window::kExtended;
 using cellduel::window::PadButton;
 using cellduel::window::PhysicalKey;
 
@@ -22,121 +22,12 @@ static_assert(static_cast<int>(PadButton::dpad_right) == SDL_CONTROLLER_BUTTON_D
 static_assert(static_cast<int>(PadButton::touchpad) == SDL_CONTROLLER_BUTTON_TOUCHPAD);
 static_assert(cellduel::window::kPadButtonCount == SDL_CONTROLLER_BUTTON_MAX);
 
-// The physical key at each SDL scancode: the PC key at that place (its make
-// code, | kExtended for a key that sends 0xE0 first). F1..F12 and the Pause
-// key belong to the window and have none.
-struct KeyPlace {
-    SDL_Scancode scancode;
-    PhysicalKey key;
-};
-
-constexpr PhysicalKey ext(int code) {
-    return static_cast<PhysicalKey>(code | kExtended);
-}
-
-constexpr KeyPlace kKeyPlaces[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01},
-    {SDL_SCANCODE_1, 0x02},
-    {SDL_SCANCODE_2, 0x03},
-    {SDL_SCANCODE_3, 0x04},
-    {SDL_SCANCODE_4, 0x05},
-    {SDL_SCANCODE_5, 0x06},
-    {SDL_SCANCODE_6, 0x07},
-    {SDL_SCANCODE_7, 0x08},
-    {SDL_SCANCODE_8, 0x09},
-    {SDL_SCANCODE_9, 0x0A},
-    {SDL_SCANCODE_0, 0x0B},
-    {SDL_SCANCODE_MINUS, 0x0C},
-    {SDL_SCANCODE_EQUALS, 0x0D},
-    {SDL_SCANCODE_BACKSPACE, 0x0E},
-    {SDL_SCANCODE_TAB, 0x0F},
-    {SDL_SCANCODE_Q, 0x10},
-    {SDL_SCANCODE_W, 0x11},
-    {SDL_SCANCODE_E, 0x12},
-    {SDL_SCANCODE_R, 0x13},
-    {SDL_SCANCODE_T, 0x14},
-    {SDL_SCANCODE_Y, 0x15},
-    {SDL_SCANCODE_U, 0x16},
-    {SDL_SCANCODE_I, 0x17},
-    {SDL_SCANCODE_O, 0x18},
-    {SDL_SCANCODE_P, 0x19},
-    {SDL_SCANCODE_LEFTBRACKET, 0x1A},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B},
-    {SDL_SCANCODE_RETURN, 0x1C},
-    {SDL_SCANCODE_LCTRL, 0x1D},
-    {SDL_SCANCODE_A, 0x1E},
-    {SDL_SCANCODE_S, 0x1F},
-    {SDL_SCANCODE_D, 0x20},
-    {SDL_SCANCODE_F, 0x21},
-    {SDL_SCANCODE_G, 0x22},
-    {SDL_SCANCODE_H, 0x23},
-    {SDL_SCANCODE_J, 0x24},
-    {SDL_SCANCODE_K, 0x25},
-    {SDL_SCANCODE_L, 0x26},
-    {SDL_SCANCODE_SEMICOLON, 0x27},
-    {SDL_SCANCODE_APOSTROPHE, 0x28},
-    {SDL_SCANCODE_GRAVE, 0x29},
-    {SDL_SCANCODE_LSHIFT, 0x2A},
-    {SDL_SCANCODE_BACKSLASH, 0x2B},
-    {SDL_SCANCODE_NONUSHASH, 0x2B}, // the same key on ISO keyboards
-    {SDL_SCANCODE_Z, 0x2C},
-    {SDL_SCANCODE_X, 0x2D},
-    {SDL_SCANCODE_C, 0x2E},
-    {SDL_SCANCODE_V, 0x2F},
-    {SDL_SCANCODE_B, 0x30},
-    {SDL_SCANCODE_N, 0x31},
-    {SDL_SCANCODE_M, 0x32},
-    {SDL_SCANCODE_COMMA, 0x33},
-    {SDL_SCANCODE_PERIOD, 0x34},
-    {SDL_SCANCODE_SLASH, 0x35},
-    {SDL_SCANCODE_RSHIFT, 0x36},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37},
-    {SDL_SCANCODE_LALT, 0x38},
-    {SDL_SCANCODE_SPACE, 0x39},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A},
-    {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46},
-    {SDL_SCANCODE_KP_7, 0x47},
-    {SDL_SCANCODE_KP_8, 0x48},
-    {SDL_SCANCODE_KP_9, 0x49},
-    {SDL_SCANCODE_KP_MINUS, 0x4A},
-    {SDL_SCANCODE_KP_4, 0x4B},
-    {SDL_SCANCODE_KP_5, 0x4C},
-    {SDL_SCANCODE_KP_6, 0x4D},
-    {SDL_SCANCODE_KP_PLUS, 0x4E},
-    {SDL_SCANCODE_KP_1, 0x4F},
-    {SDL_SCANCODE_KP_2, 0x50},
-    {SDL_SCANCODE_KP_3, 0x51},
-    {SDL_SCANCODE_KP_0, 0x52},
-    {SDL_SCANCODE_KP_PERIOD, 0x53},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
-    {SDL_SCANCODE_KP_ENTER, ext(0x1C)},
-    {SDL_SCANCODE_RCTRL, ext(0x1D)},
-    {SDL_SCANCODE_KP_DIVIDE, ext(0x35)},
-    {SDL_SCANCODE_PRINTSCREEN, ext(0x37)}, // as sent while a modifier is held
-    {SDL_SCANCODE_RALT, ext(0x38)},
-    {SDL_SCANCODE_HOME, ext(0x47)},
-    {SDL_SCANCODE_UP, ext(0x48)},
-    {SDL_SCANCODE_PAGEUP, ext(0x49)},
-    {SDL_SCANCODE_LEFT, ext(0x4B)},
-    {SDL_SCANCODE_RIGHT, ext(0x4D)},
-    {SDL_SCANCODE_END, ext(0x4F)},
-    {SDL_SCANCODE_DOWN, ext(0x50)},
-    {SDL_SCANCODE_PAGEDOWN, ext(0x51)},
-    {SDL_SCANCODE_INSERT, ext(0x52)},
-    {SDL_SCANCODE_DELETE, ext(0x53)},
-    {SDL_SCANCODE_LGUI, ext(0x5B)},
-    {SDL_SCANCODE_RGUI, ext(0x5C)},
-    {SDL_SCANCODE_APPLICATION, ext(0x5D)},
-};
-
-constexpr std::array<PhysicalKey, SDL_NUM_SCANCODES> make_key_places() {
-    std::array<PhysicalKey, SDL_NUM_SCANCODES> table{};
-    for (const KeyPlace& k : kKeyPlaces) table[k.scancode] = k.key;
-    return table;
-}
-
-constexpr std::array<PhysicalKey, SDL_NUM_SCANCODES> kPhysicalKey = make_key_places();
+// SDL numbers its scancodes by their USB HID usage, as the player layer's
+// table of keys (keys.h) does.
+static_assert(SDL_SCANCODE_A == 0x04 && SDL_SCANCODE_ESCAPE == 0x29 && SDL_SCANCODE_F1 == 0x3A);
+static_assert(SDL_SCANCODE_KP_5 == 0x5D && SDL_SCANCODE_NONUSBACKSLASH == 0x64);
+static_assert(SDL_SCANCODE_APPLICATION == 0x65 && SDL_SCANCODE_LCTRL == 0xE0 &&
+              SDL_SCANCODE_RGUI == 0xE7);
 
 bool file_exists(const std::string& path) {
     struct stat info;
@@ -181,9 +72,18 @@ void WindowUi::start() {
         return;
     }
     started_ = true;
-    if (file_exists(options_.pad_mappings) &&
-        SDL_GameControllerAddMappingsFromFile(options_.pad_mappings.c_str()) < 0)
-        std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(), SDL_GetError());
+    // Read by the one reader (a pipe there is never waited on), then given to SDL.
+    std::string mappings, reason;
+    if (file_exists(options_.pad_mappings)) {
+        if (!pc::read_file(options_.pad_mappings, "mappings file", size_t{16} << 20, mappings,
+                           reason))
+            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
+                         reason.c_str());
+        else if (SDL_GameControllerAddMappingsFromRW(
+                     SDL_RWFromConstMem(mappings.data(), static_cast<int>(mappings.size())), 1) < 0)
+            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
+                         SDL_GetError());
+    }
     // Pads already plugged in arrive as SDL_CONTROLLERDEVICEADDED events.
 }
 
@@ -237,8 +137,8 @@ bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
         const SDL_Scancode scancode = event.key.keysym.scancode;
         const bool down = event.type == SDL_KEYDOWN;
         if (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12) return false;
-        const int index = static_cast<int>(scancode);
-        const PhysicalKey key = index >= 0 && index < SDL_NUM_SCANCODES ? kPhysicalKey[index] : 0;
+        // F1..F12 and the Pause key belong to the window and have no physical key.
+        const PhysicalKey key = cellduel::window::key_of_usb_usage(static_cast<int>(scancode));
         const bool p_pauses =
             scancode == SDL_SCANCODE_P && mapper_.binding(key).player < 0; // unless P is bound
         if (down && !event.key.repeat) {
@@ -319,8 +219,20 @@ void WindowUi::shown_dac(const uint8_t* dac, uint8_t* shown) const {
     cellduel::window::display_dac(dac, {calm_, colour_blind_}, shown);
 }
 
+void WindowUi::set_note(const std::vector<std::string>& lines) {
+    note_ = lines;
+    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+}
+
+bool WindowUi::note_due() {
+    if (note_.empty()) return false;
+    if (std::chrono::steady_clock::now() < note_until_) return true;
+    note_.clear();
+    return true; // gone: drawn once more without it
+}
+
 bool WindowUi::overlays(const GameView& view) const {
-    return paused_ || (view.playing && (rings_ || tallies_));
+    return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_));
 }
 
 void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -334,6 +246,13 @@ void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
             cellduel::window::draw_cursor_ring(p, view.cursor_x[i], view.cursor_y[i], colours[i]);
     if (view.playing && tallies_) cellduel::window::draw_tallies(p, view.tally, colours);
     if (paused_) cellduel::window::draw_paused(p);
+    if (!note_.empty()) {
+        const int top = 200 - 4 - 10 * static_cast<int>(note_.size());
+        p.fill(0, top - 3, 319, 199, 0x10101C);
+        for (size_t i = 0; i < note_.size(); ++i)
+            cellduel::window::draw_text(p, 4, top + 10 * static_cast<int>(i), note_[i], 0xFFE450,
+                                        0x000000);
+    }
     for (size_t i = 0; i < p.pixels.size(); ++i) picture[i] = 0xFF000000u | p.pixels[i];
 }
 

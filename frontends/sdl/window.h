@@ -7,9 +7,11 @@
 #pragma once
 
 #include "machine.h"
+#include "result.h"
 #include "settings.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,6 +77,16 @@ class Window {
     // (true: the window stays for a new game) or Esc, a closed window or a
     // stop signal (false: the window closes).
     virtual bool result_screen(const Machine& /*machine*/) { return false; }
+    // The same with the game's end worth a look: the final arena, the counts
+    // and the chart of `view`; O asks `next_opponent` for the next player 2
+    // (its name goes into the view).
+    virtual bool result_screen(const Machine& machine, cellduel::window::ResultView& /*view*/,
+                               const std::function<std::string()>& /*next_opponent*/) {
+        return result_screen(machine);
+    }
+    // A demo's result screen (`view`), over the demo in the window until
+    // Space, Esc or C; the window then shows the demo again.
+    virtual void show_result(const Machine& /*machine*/, cellduel::window::ResultView& /*view*/) {}
     // True once for each press of the Pause key (which never reaches the keyboard).
     virtual bool take_pause_key() { return false; }
     // The pace from now on: pictures a second, 0 as fast as they come.

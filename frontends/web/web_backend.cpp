@@ -74,10 +74,7 @@ class Page {
         uint32_t colours[256];
         for (int i = 0; i < 256; ++i) {
             const int c = i & mask;
-            // The DAC has six bits a component, as dac_to_rgb converts them for pictures.
-            const auto level = [&](int k) {
-                return static_cast<uint32_t>(((dac[3 * c + k] & 63) * 255 + 31) / 63);
-            };
+            const auto level = [&](int k) { return uint32_t{dac_to_8bit(dac[3 * c + k])}; };
             colours[i] = 0xFF000000u | level(2) << 16 | level(1) << 8 | level(0); // RGBA bytes
         }
         for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = colours[screen[i]];
@@ -87,7 +84,7 @@ class Page {
   private:
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* data) {
         Page& page = *static_cast<Page*>(data);
-        const ScanCode key = scan_code_of_web_key(event->code);
+        const ScanCode key = page_key_of_web_key(event->code);
         if (key.code == 0) return EM_FALSE;               // not a PC key: the browser's
         page.send(key, type == EMSCRIPTEN_EVENT_KEYDOWN); // a repeat sends the make code again
         return page.game_keys_[key.code] ? EM_TRUE : EM_FALSE;

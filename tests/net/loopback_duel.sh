@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Network games between two cellduel processes on 127.0.0.1, headless, with
 # scripted keys, in real time (each a few seconds):
+#   ipv6        a short game over ::1 ("--join [::1]:PORT")
 #   agree       both end normally; both net logs hold the same confirmed frames,
 #               inputs and hashes, and each equals its offline playback; both
 #               demos (--record) are the same file and play back identically
@@ -31,6 +32,26 @@ fail() {
   failed=$((failed + 1))
 }
 
+# Every wait is for a line that a game writes (on stderr, or in its test
+# report: CELLDUEL_TEST_REPORT), within one deadline for the whole test.
+deadline=$((SECONDS + ${NET_TIMEOUT:-300}))
+# await_line FILE REGEX WHAT PID: waits until FILE has a line like REGEX;
+# fails the test when the process PID ends first or the deadline passes.
+await_line() {
+  until grep -Eq "$2" "$1" 2>/dev/null; do
+    if ! kill -0 "$4" 2>/dev/null; then
+      grep -Eq "$2" "$1" 2>/dev/null && return 0
+      echo "FAIL: $3 never came: the game ended first"
+      return 1
+    fi
+    if ((SECONDS >= deadline)); then
+      echo "FAIL: $3 never came in the test's time"
+      return 1
+    fi
+    sleep 0.02
+  done
+}
+
 # A free UDP port of our own for each game: the kernel picks it.
 free_port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
@@ -47,8 +68,8 @@ play() {
     --net-log "$work/$name-host.log" --record "$work/$name-host.demo" \
     >"$work/$name-host.out" 2>"$work/$name-host.err" &
   local host_pid=$!
-  sleep 0.3
-  timeout 60 "$bin" --headless --join "127.0.0.1:$port" --script "$work/joiner.script" \
+  await_line "$work/$name-host.err" 'waiting for an opponent' "the host of '$name' listening" "$host_pid"
+  timeout 60 "$bin" --headless --join "${join_at:-127.0.0.1}:$port" --script "$work/joiner.script" \
     --net-log "$work/$name-joiner.log" "$@" >"$work/$name-joiner.out" 2>"$work/$name-joiner.err" &
   local joiner_pid=$!
   pids=("$host_pid" "$joiner_pid")
@@ -77,6 +98,16 @@ else
   fail "agree (host $host_status, joiner $joiner_status)"
 fi
 
+# ipv6: the same over ::1, the joiner naming the host as [::1]:PORT.
+join_at='[::1]' play ipv6 2 --data-dir "$data"
+if [[ $host_status -eq 0 && $joiner_status -eq 0 ]] &&
+  cmp -s <(frames_of "$work/ipv6-host.log") <(frames_of "$work/ipv6-joiner.log") &&
+  [[ $(frames_of "$work/ipv6-host.log" | wc -l) -ge 60 ]] && grep -q 'Winner' "$work/ipv6-host.out"; then
+  ok "ipv6: $(frames_of "$work/ipv6-host.log" | wc -l) confirmed frames alike over [::1]"
+else
+  fail "ipv6 (host $host_status, joiner $joiner_status)"
+fi
+
 # repair
 play repair 4 --data-dir "$data" --test-flip-frame 60
 host_frame=$(sed -n 's/.*repaired by sending the host.s state at frame \([0-9]*\).*/\1/p' "$work/repair-host.err" | head -n 1)
@@ -103,7 +134,7 @@ timeout 60 "$bin" 3 --headless --host "$port" --data-dir "$data" --script "$work
   >/dev/null 2>"$work/pictures-host.err" &
 host_pid=$!
 pids=("$host_pid")
-sleep 0.3
+await_line "$work/pictures-host.err" 'waiting for an opponent' "the host listening" "$host_pid"
 timeout 60 "$bin" --headless --join "127.0.0.1:$port" --data-dir "$work/other" \
   --script "$work/joiner.script" >/dev/null 2>"$work/pictures-joiner.err"
 joiner_status=$?
@@ -120,14 +151,15 @@ else
   fail "pictures (joiner $joiner_status, host still waiting: $host_waiting)"
 fi
 
-# stop, term: a game of 30 s, the joiner stopped for 5 s or sent SIGTERM a
-# second and a half in; both sides must end alike.
+# stop, term: a game of 30 s, the joiner stopped for 5 s or sent SIGTERM once
+# a second of it is confirmed; both sides must end alike.
 for how in stop term; do
   port=$(free_port)
-  timeout 60 "$bin" 30 --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
-    --record "$work/$how-host.demo" >"$work/$how-host.out" 2>"$work/$how-host.err" &
+  CELLDUEL_TEST_REPORT="$work/$how-host.report" timeout 60 "$bin" 30 --headless --host "$port" \
+    --data-dir "$data" --script "$work/host.script" --record "$work/$how-host.demo" \
+    >"$work/$how-host.out" 2>"$work/$how-host.err" &
   host_pid=$!
-  sleep 0.3
+  await_line "$work/$how-host.err" 'waiting for an opponent' "the host listening" "$host_pid"
   # The joiner itself gets the signals (not a timeout around it); a watchdog bounds it.
   "$bin" --headless --join "127.0.0.1:$port" --data-dir "$data" --script "$work/joiner.script" \
     --record "$work/$how-joiner.demo" >"$work/$how-joiner.out" 2>"$work/$how-joiner.err" &
@@ -140,12 +172,11 @@ for how in stop term; do
   ) 2>/dev/null &
   watchdog=$!
   pids=("$host_pid" "$joiner_pid" "$watchdog")
-  # The game has begun once the joiner has said where it is going.
-  for _ in $(seq 100); do grep -q joining "$work/$how-joiner.err" && break; sleep 0.1; done
-  sleep 1.5
+  # A second of the game confirmed on both sides, then the joiner is stopped or ended.
+  await_line "$work/$how-host.report" '^net confirmed 35$' "a second of the game confirmed" "$host_pid"
   if [[ $how == stop ]]; then
     kill -STOP "$joiner_pid"
-    sleep 5
+    sleep 5 # the stop under test: longer than the host's 3 s of patience
     kill -CONT "$joiner_pid"
   else
     kill -TERM "$joiner_pid"
@@ -168,17 +199,17 @@ for how in stop term; do
   fi
 done
 
-# silence: the joiner is killed a second into the game.
+# silence: the joiner is killed once a second of the game is confirmed.
 port=$(free_port)
-timeout 60 "$bin" 30 --headless --host "$port" --data-dir "$data" --script "$work/host.script" \
-  --record "$work/silence-host.demo" >"$work/silence-host.out" 2>"$work/silence-host.err" &
+CELLDUEL_TEST_REPORT="$work/silence-host.report" timeout 60 "$bin" 30 --headless --host "$port" \
+  --data-dir "$data" --script "$work/host.script" --record "$work/silence-host.demo" >"$work/silence-host.out" 2>"$work/silence-host.err" &
 host_pid=$!
-sleep 0.3
+await_line "$work/silence-host.err" 'waiting for an opponent' "the host listening" "$host_pid"
 "$bin" --headless --join "127.0.0.1:$port" --data-dir "$data" --script "$work/joiner.script" \
   >/dev/null 2>"$work/silence-joiner.err" &
 joiner_pid=$!
 pids=("$host_pid" "$joiner_pid")
-sleep 1.5
+await_line "$work/silence-host.report" '^net confirmed 35$' "a second of the game confirmed" "$host_pid"
 kill -9 "$joiner_pid"
 wait "$joiner_pid" 2>/dev/null
 started=$(date +%s%N)

@@ -14,6 +14,7 @@
 #   NET_BURST=0       percent of frames on the wire that start a burst of losses
 #   NET_BURST_LEN=20  ... of about this many frames (wirefilter's lost bursts)
 #   NET_SEED=1        the keys both sides play
+#   NET_INPUT_DELAY=  fix both sides' input delay (default: chosen from the round trip)
 #   NET_KEEP=DIR      keep the logs there
 #   NET_CHECK_FPS=0   leave out the frame-rate check (a test on a busy machine judges
 #                     the work, not the machine's speed)
@@ -27,7 +28,7 @@ build=$(realpath "$1") || exit 2
 bin=$build/cellduel data=$build/data
 here=$(cd "$(dirname "$0")" && pwd)
 limit=${NET_LIMIT:-285} delay=${NET_DELAY:-50} jitter=${NET_JITTER:-10} loss=${NET_LOSS:-2}
-seed=${NET_SEED:-1} burst=${NET_BURST:-0} burst_len=${NET_BURST_LEN:-20}
+seed=${NET_SEED:-1} fixed=${NET_INPUT_DELAY:+--input-delay $NET_INPUT_DELAY} burst=${NET_BURST:-0} burst_len=${NET_BURST_LEN:-20}
 frames=$(((limit + 2) * 35))
 
 skip() {
@@ -38,6 +39,19 @@ skip() {
 for tool in ip vde_switch wirefilter nft python3 setsid; do
   command -v "$tool" >/dev/null || skip "$tool is missing"
 done
+
+# Every wait is for what a program says or makes, within one deadline.
+deadline=$((SECONDS + ${NET_TIMEOUT:-$((limit * 2 + 300))}))
+time_left() { ((SECONDS < deadline)); }
+# await_line FILE REGEX PID: true once FILE has a line like REGEX; false when
+# the process PID ends first or the deadline passes.
+await_line() {
+  until grep -Eq "$2" "$1" 2>/dev/null; do
+    kill -0 "$3" 2>/dev/null || { grep -Eq "$2" "$1" 2>/dev/null; return; }
+    time_left || return 1
+    sleep 0.02
+  done
+}
 
 a=cdnet-a-$$ b=cdnet-b-$$
 work=$(mktemp -d "${TMPDIR:-/tmp}/cellduel-netns-XXXXXX")
@@ -69,7 +83,10 @@ bursts=""
 [[ $burst != 0 ]] && bursts="-l $burst -L $burst_len"
 ip netns exec "$a" vde_switch --daemon --hub --tap tapa --sock "$work/switch" \
   --pidfile "$work/switch.pid" </dev/null >"$work/switch.log" 2>&1 || skip "vde_switch failed"
-for _ in $(seq 50); do [[ -S $work/switch/ctl ]] && break; sleep 0.1; done
+until [[ -S $work/switch/ctl ]]; do
+  time_left || skip "vde_switch made no control socket"
+  sleep 0.02
+done
 ip netns exec "$b" setsid -f sh -c "echo \$\$ >'$work/filter.pgid'; sleep infinity |
   wirefilter -v '$work/switch:tap://tapb' -d $delay+$jitter $bursts" </dev/null >"$work/filter.log" 2>&1
 for ns in "$a" "$b"; do
@@ -84,15 +101,15 @@ NFT
 done
 
 # The round trip of UDP probes (which the loss rules drop too).
-ip netns exec "$b" python3 "$here/udp_rtt.py" echo 9999 60 &
+ip netns exec "$b" python3 "$here/udp_rtt.py" echo 9999 60 >"$work/echo.log" &
 pids+=($!)
-sleep 0.5
-# The wire may take a moment to come up on a busy machine: a few tries.
-for try in 1 2 3 4 5 6; do
-  rtt=$(ip netns exec "$a" python3 "$here/udp_rtt.py" probe 10.241.0.2 9999 40) && break
-  sleep 1
+await_line "$work/echo.log" '^listening$' "${pids[0]}"
+# The wire may take a moment to come up on a busy machine: probed until it
+# answers, within the deadline.
+until rtt=$(ip netns exec "$a" python3 "$here/udp_rtt.py" probe 10.241.0.2 9999 40); do
+  time_left || break
 done
-if [[ $try -eq 6 && $rtt == 0* ]]; then
+if [[ $rtt == 0* ]]; then
   echo "netns_duel: FAIL: no link between the namespaces ($rtt)"
   cat "$work/switch.log" "$work/filter.log"
   exit 1
@@ -104,11 +121,11 @@ echo "netns_duel: link: $rtt; $loss % UDP loss each way; $frames frames to play"
 python3 "$here/make_keys.py" "$seed" "$frames" >"$work/host.script"
 python3 "$here/make_keys.py" $((seed + 1000)) "$frames" >"$work/joiner.script"
 ip netns exec "$a" "$bin" "$limit" --headless --host 24640 --data-dir "$data" \
-  --script "$work/host.script" --net-log "$work/host.log" >"$work/host.out" 2>"$work/host.err" &
+  --script "$work/host.script" --net-log "$work/host.log" $fixed >"$work/host.out" 2>"$work/host.err" &
 pids+=($!)
-sleep 0.5
+await_line "$work/host.err" 'waiting for an opponent' "${pids[0]}"
 ip netns exec "$b" "$bin" --headless --join 10.241.0.1:24640 --data-dir "$data" \
-  --script "$work/joiner.script" --net-log "$work/joiner.log" >"$work/joiner.out" 2>"$work/joiner.err" &
+  --script "$work/joiner.script" --net-log "$work/joiner.log" $fixed >"$work/joiner.out" 2>"$work/joiner.err" &
 pids+=($!)
 wait "${pids[0]}"
 host_status=$?

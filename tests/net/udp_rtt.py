@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Measures a UDP round trip: `udp_rtt.py echo PORT` answers every datagram
-(for SECONDS, default 30); `udp_rtt.py probe HOST PORT [N]` sends N probes, 50 ms
+(for SECONDS, default 30), once it has said "listening"; `udp_rtt.py probe HOST PORT [N]` sends N probes, 50 ms
 apart, and prints "N answered, RTT mean M ms, min A ms, max B ms"."""
 import socket
 import sys
@@ -10,6 +10,7 @@ import time
 def echo(port, seconds=30.0):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.bind(("0.0.0.0", port))
+    print("listening", flush=True)  # what a test waits for before its probes
     s.settimeout(0.5)
     end = time.monotonic() + seconds
     while time.monotonic() < end:

@@ -15,6 +15,10 @@ title=$(screenshot) || exit 1
 result=$(title_shown "$title") || fail "the title screenshot: $result"
 [[ $title == */cellduel-0002.png ]] || fail "the first free name was not taken: $title"
 [[ $(cat "$run/cellduel-0001.png") == "not ours" ]] || fail "a screenshot replaced a file"
+caption=$(xdotool getwindowname "$wid")
+[[ $caption == "cellduel: saved cellduel-0002.png in $(cd "$run" && pwd -P)" ]] ||
+    fail "after F12 the window's title says '$caption'"
+pass "F12: the window's title names the screenshot and where it went"
 result=$(xwin compare "$title" "$wid") || fail "title in the window: $result"
 pass "title: the picture and its palette, in the window at $result"
 
@@ -50,19 +54,17 @@ shot=$(screenshot) || exit 1
 result=$(background_shown "$shot") || fail "the arena background is not shown: $result"
 pass "space leaves the title for the arena"
 
-# The window's result screen: the text screen with the result lines ("W" of
-# "Winner" at its top-left corner, light grey) and our yellow line
-# ("Space plays again, ...", its fourth row).
+# The window's result screen: its headline ("Player 1 wins", "Player 2
+# wins" or "A draw") in yellow at the top of the 320 x 200 picture.
 result_shown() {
     local size w h k x0 y0 x y points=()
     size=$(xwin window-size "$wid") || return 1
     w=${size% *} h=${size#* }
-    k=$((w / 640 < h / 400 ? w / 640 : h / 400))
+    k=$((w / 320 < h / 200 ? w / 320 : h / 200))
     ((k < 1)) && k=1
-    x0=$(((w - 640 * k) / 2)) y0=$(((h - 400 * k) / 2))
-    [[ $(xwin window "$wid" "$x0,$y0") == *" 170 170 170" ]] || return 1
-    for ((y = 48; y < 64; ++y)); do
-        for ((x = 0; x < 16; ++x)); do points+=("$((x0 + x * k + k / 2)),$((y0 + y * k + k / 2))"); done
+    x0=$(((w - 320 * k) / 2)) y0=$(((h - 200 * k) / 2))
+    for ((y = 4; y < 20; ++y)); do
+        for ((x = 110; x < 210; x += 3)); do points+=("$((x0 + x * k + k / 2)),$((y0 + y * k + k / 2))"); done
     done
     [[ $(xwin window "$wid" "${points[@]}") == *" 255 228 80"* ]]
 }
