@@ -10,7 +10,8 @@ namespace {
 
 bool parse_int(const std::string& text, int low, int high, int& value) {
     uint64_t n = 0;
-    if (!pc::parse_number(text, static_cast<uint64_t>(high), n) || n < static_cast<uint64_t>(low))
+    if (!cellduel::parse_number(text, static_cast<uint64_t>(high), n) ||
+        n < static_cast<uint64_t>(low))
         return false;
     value = static_cast<int>(n);
     return true;

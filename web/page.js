@@ -170,6 +170,8 @@ var Module = {
   async onRuntimeInitialized() {
     await loadPictures();
     showMessage("");
+    setUpTouch();
+    sayWhatIsNeeded();
     if (testMode) {
       setPhase("ready");
       return;
@@ -178,6 +180,71 @@ var Module = {
     if (performance.mark) performance.mark("cellduel-started");
   },
 };
+
+// Touch: one player (player 1) against the computer, with a pad of four
+// moves and the two tool buttons over the stage; a tap on the picture leaves
+// the title. Shown on a device with a touch screen.
+const touchScreen = navigator.maxTouchPoints > 0 || matchMedia("(any-pointer: coarse)").matches;
+
+function setUpTouch() {
+  if (!touchScreen) return;
+  $("touch").hidden = false;
+  // Alone with a phone: the computer takes player 2 unless the player says otherwise.
+  if ($("opponent").value === "0") $("opponent").value = "2";
+  for (const button of document.querySelectorAll("#touch button")) {
+    const action = parseInt(button.dataset.action, 10);
+    const release = () => {
+      if (!button.classList.contains("held")) return;
+      button.classList.remove("held");
+      Module._cellduel_press(0, action, 0);
+    };
+    button.addEventListener("pointerdown", (event) => {
+      event.preventDefault();
+      button.setPointerCapture(event.pointerId);
+      button.classList.add("held");
+      Module._cellduel_press(0, action, 1);
+    });
+    for (const type of ["pointerup", "pointercancel", "lostpointercapture"]) button.addEventListener(type, release);
+  }
+  // A tap on the picture at the title is the space bar.
+  $("screen").addEventListener("pointerdown", () => {
+    if (document.body.dataset.phase === "title") Module._cellduel_press(0, 6, 1);
+  });
+  $("screen").addEventListener("pointerup", () => Module._cellduel_press(0, 6, 0));
+}
+
+// Gamepads (the browser's standard mapping): the first pad plays player 1,
+// the second player 2 (the first plays player 1 when the computer has player
+// 2). The d-pad and the left stick move, A uses, B steps, Start leaves the title.
+const padHeld = [];
+function readPads() {
+  const pads = navigator.getGamepads ? [...navigator.getGamepads()].filter((p) => p) : [];
+  pads.slice(0, 2).forEach((pad, index) => {
+    const pressed = (i) => !!(pad.buttons[i] && pad.buttons[i].pressed);
+    const axis = (i) => pad.axes[i] || 0;
+    const now = [pressed(14) || axis(0) < -0.5, pressed(15) || axis(0) > 0.5,
+                 pressed(12) || axis(1) < -0.5, pressed(13) || axis(1) > 0.5,
+                 pressed(1), pressed(0), pressed(9)];
+    const held = padHeld[index] || (padHeld[index] = now.map(() => false));
+    now.forEach((down, action) => {
+      if (down !== held[action]) Module._cellduel_press(index, action, down ? 1 : 0);
+      held[action] = down;
+    });
+  });
+  if (pads.length) requestAnimationFrame(readPads);
+}
+window.addEventListener("gamepadconnected", () => {
+  showMessage("");
+  requestAnimationFrame(readPads);
+});
+
+// A device with neither keyboard nor touch screen (as far as the browser tells)
+// is told what the game needs.
+function sayWhatIsNeeded() {
+  if (!touchScreen && matchMedia("(any-pointer: none)").matches && matchMedia("(any-hover: none)").matches) {
+    showMessage("cellduel is played with a keyboard, a touch screen or a gamepad: connect one to play.");
+  }
+}
 
 // For tests and measures: a scripted game in the page with its trace lines
 // handed back, a scripted game watched at 35 frames a second, the state as a

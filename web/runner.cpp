@@ -26,6 +26,7 @@
 #include "record.h"
 #include "script.h"
 #include "seat.h"
+#include "sources.h"
 #include "trace.h"
 #include "web.h"
 
@@ -55,35 +56,20 @@ struct Picture {
     uint8_t mask;
 };
 
-// The game's host in the page.
-class PageHost final : public cellduel::Host {
+// The page's keyboard, and its screen: what a present put there is kept,
+// as the next hand-off finds it, for its own slot of 1/35 s. The key bytes
+// arrive at every hand-off but the end of a present; in a game watched
+// (without `keyboard`) they never reach the game.
+class PageSource final : public cellduel::Source {
   public:
-    // `inner`, when given, plays its input too (a script's, a demo's); with a
-    // `computer_level` (1..6) the computer plays player 2; `recorder`, when
-    // given, sees every input. Without `keyboard` (a game watched) the page's
-    // keys never reach the game.
-    // With `leave_title`, space is tapped at the title (down, then up at the
-    // next hand-off), as the player's press would, so the game goes straight to play.
-    void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder,
-               bool keyboard, bool leave_title = false) {
-        inner_ = inner;
+    void reset(bool keyboard) {
         keyboard_ = keyboard;
-        space_tap_ = leave_title ? 2 : 0;
-        recorder_ = recorder;
-        computer_.reset();
-        if (computer_level > 0) {
-            cellduel::bot::Seat seat;
-            seat.kind = cellduel::bot::Seat::Kind::cpu;
-            seat.level =
-                std::clamp(computer_level, cellduel::bot::kMinLevel, cellduel::bot::kMaxLevel);
-            computer_ = cellduel::bot::make_controller(seat, 1);
-        }
         pending_ = false;
         pictures.clear();
         keys.clear();
     }
 
-    void hand_off(Game& game, HandOff point) override {
+    void hand_off(const Game& game, HandOff point, cellduel::Seam& seam) override {
         if (point == HandOff::present_end) {
             pending_ = true;
             return;
@@ -95,34 +81,16 @@ class PageHost final : public cellduel::Host {
             std::memcpy(p.dac, game.pc.dac, sizeof p.dac);
             p.mask = game.pc.pixel_mask;
         }
-        // The computer decides from the game as the last frame left it, before
-        // this frame's bytes arrive; its bytes then arrive beside the keyboard's.
-        std::vector<uint8_t> computer_bytes;
-        if (computer_ && point == HandOff::frame_start && game.phase == Phase::play)
-            computer_->next_frame(game, computer_bytes);
         if (keyboard_)
-            for (uint8_t byte : keys) deliver(game, byte);
+            for (uint8_t byte : keys) seam.key(byte);
         keys.clear();
-        if (space_tap_ > 0 && game.phase == Phase::title)
-            deliver(game, --space_tap_ ? cellduel::kSpace : cellduel::kSpace | 0x80);
-        if (inner_) inner_->hand_off(game, point);
-        for (uint8_t byte : computer_bytes) deliver(game, byte);
     }
-    // The clock is virtual, or a watched demo's recorded ticks.
-    uint32_t read_clock(const Game& game) override { return inner_ ? inner_->read_clock(game) : 0; }
-
-    // A byte of the page's keyboard or of the computer, through the seam, into the demo.
-    void deliver(Game& game, uint8_t byte) { cellduel::deliver_observed(game, byte, recorder_); }
 
     std::deque<Picture> pictures; // presented, not shown yet
     std::vector<uint8_t> keys;    // from the page, not delivered yet
 
   private:
-    cellduel::Host* inner_ = nullptr;
-    cellduel::demo::Recorder* recorder_ = nullptr;
-    std::unique_ptr<cellduel::bot::Controller> computer_;
     bool keyboard_ = true;
-    int space_tap_ = 0;    // bytes of the space tap still to deliver
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
 
@@ -130,13 +98,16 @@ class PageHost final : public cellduel::Host {
 // needs, the pacing, and the page's own timing.
 struct Page {
     std::unique_ptr<Game> game = std::make_unique<Game>();
-    PageHost host;
+    PageSource host;
+    std::unique_ptr<cellduel::run::ComputerSource> computer;
+    std::unique_ptr<cellduel::run::TitleTap> tap; // straight to play: space tapped at the title
+    std::unique_ptr<cellduel::run::Runner> runner;
     std::vector<pc::DiskFile> files;
     cellduel::GameConfig config;
-    pc::Script script;         // a script being watched
+    cellduel::Script script;   // a script being watched
     cellduel::demo::Demo demo; // a demo being watched
-    std::optional<cellduel::ScriptHost> script_host;
-    std::optional<cellduel::demo::DemoHost> demo_host;
+    std::optional<cellduel::run::ScriptSource> script_host;
+    std::optional<cellduel::demo::DemoSource> demo_host;
     std::unique_ptr<cellduel::demo::Recorder> recorder; // of the game being played
     bool running = false;
     bool watching = false;
@@ -186,10 +157,11 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
 
 // What a new game in the page plays with besides the page's keyboard.
 struct Setup {
-    cellduel::Host* inner = nullptr; // a script's or a demo's host
-    int computer_level = 0;          // 1..6: the computer plays player 2
-    bool leave_title = false;        // straight to play, as if space were pressed
-    bool record = true;              // a demo of it is kept (not of one being watched)
+    cellduel::Source* inner = nullptr; // a script's or a demo's
+    cellduel::Clock* clock = nullptr;  // a demo's recorded ticks
+    int computer_level = 0;            // 1..6: the computer plays player 2
+    bool leave_title = false;          // straight to play, as if space were pressed
+    bool record = true;                // a demo of it is kept (not of one being watched)
 };
 
 void start(const cellduel::GameConfig& config, const Setup& setup) {
@@ -203,12 +175,23 @@ void start(const cellduel::GameConfig& config, const Setup& setup) {
         page.recorder = std::make_unique<cellduel::demo::Recorder>(page.config, *page.config.disk,
                                                                    CELLDUEL_VERSION);
     if (!page.watching) page.speed = 1;
-    page.host.start(setup.inner, setup.computer_level, setup.record ? page.recorder.get() : nullptr,
-                    !page.watching, setup.leave_title);
+    page.host.reset(!page.watching);
+    page.computer = std::make_unique<cellduel::run::ComputerSource>(
+        cellduel::run::ComputerSource::player2(setup.computer_level));
+    page.tap = std::make_unique<cellduel::run::TitleTap>(cellduel::run::TitleTap::Kind::tap);
+    // The page's keys, the title's tap, a script's or a demo's, then the
+    // computer's beside them.
+    auto& runner = *(page.runner = std::make_unique<cellduel::run::Runner>());
+    runner.add(page.host);
+    if (setup.leave_title) runner.add(*page.tap);
+    if (setup.inner) runner.add(*setup.inner);
+    runner.add(*page.computer);
+    if (setup.clock) runner.set_clock(*setup.clock);
+    if (setup.record && page.recorder) runner.add(*page.recorder);
     page.trace.clear();
     page.told_play = false;
     *page.game = Game{};
-    cellduel::start_game(*page.game, page.config, page.host);
+    runner.start(*page.game, page.config);
     page.running = true;
     pc::web::tell_page("title", "");
 }
@@ -228,11 +211,8 @@ void play_step() {
     Game& game = *page.game;
     {
         const uint64_t frame = game.frame;
-        page.running = cellduel::step_game(game, page.host);
-        if (game.frame != frame) {
-            page.trace.push_back(cellduel::trace_line(game));
-            if (page.recorder) page.recorder->frame(game);
-        }
+        page.running = page.runner->step(game);
+        if (game.frame != frame) page.trace.push_back(cellduel::trace_line(game));
         if (game.phase == Phase::play && !page.told_play) {
             page.told_play = true;
             pc::web::tell_page("play", "");
@@ -285,6 +265,7 @@ void seek_demo(uint64_t target) {
     page.demo_host.emplace(page.demo);
     Setup setup;
     setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
     setup.record = false;
     const bool paused = page.paused;
     start(cellduel::demo::config_of(page.demo), setup);
@@ -335,7 +316,7 @@ void cellduel_new_game(int limit, int computer, int play) {
 int cellduel_watch_script(const char* text, int limit) {
     int line = 0;
     std::string error;
-    if (!pc::parse_script(text, page.script, line, error)) {
+    if (!cellduel::parse_script(text, page.script, line, error)) {
         pc::web::tell_page("error", "script line " + std::to_string(line) + ": " + error);
         return 0;
     }
@@ -374,6 +355,7 @@ int cellduel_watch_demo(const uint8_t* bytes, int size) {
     page.demo_host.emplace(page.demo);
     Setup setup;
     setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
     setup.record = false;
     // Its own clock (the recorded ticks of a window game); shown at the page's pace.
     start(cellduel::demo::config_of(page.demo), setup);
@@ -399,6 +381,16 @@ void cellduel_replay_seek(int frame) {
     if (page.watching && page.demo_host) seek_demo(static_cast<uint64_t>(std::max(0, frame)));
 }
 
+// An action of a player from the page's touch controls or a gamepad: `action`
+// 0..5 left, right, up, down, step, use; 6 space (it leaves the title). Its key
+// goes down (`down` 1) or up, as the keyboard's would, and into the demo alike.
+void cellduel_press(int player, int action, int down) {
+    if (player < 0 || player > 1 || action < 0 || action > 6) return;
+    const uint8_t code =
+        action == 6 ? cellduel::kSpace : cellduel::kPlayerKeys[player].codes()[action];
+    page.host.keys.push_back(down ? code : static_cast<uint8_t>(code | 0x80));
+}
+
 // Watches the last game again: the demo being watched, from its start, or
 // the demo of the game played last, as it was recorded.
 int cellduel_can_watch_again() {
@@ -421,6 +413,7 @@ void cellduel_watch_last() {
     page.demo_host.emplace(page.demo);
     Setup setup;
     setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
     setup.record = false;
     page.speed = 1;
     start(cellduel::demo::config_of(page.demo), setup);
@@ -473,8 +466,8 @@ const char* cellduel_stats() {
 const char* cellduel_test_run(const char* text, int limit) {
     int line = 0;
     std::string error;
-    pc::Script script;
-    if (!pc::parse_script(text, script, line, error)) {
+    cellduel::Script script;
+    if (!cellduel::parse_script(text, script, line, error)) {
         returned = "error: line " + std::to_string(line) + ": " + error;
         return returned.c_str();
     }
@@ -484,13 +477,14 @@ const char* cellduel_test_run(const char* text, int limit) {
     config.fps = script.fps.value_or(35);
     config.virtual_clock = true;
     config.disk = page_disk();
-    cellduel::ScriptHost host(script);
+    cellduel::run::ScriptSource keyboard(script);
+    cellduel::run::OnFrame trace([](const Game& g) { returned += cellduel::trace_line(g) + "\n"; });
+    cellduel::run::Runner runner;
+    runner.add(keyboard).add(trace);
     auto game = std::make_unique<Game>();
-    std::string console;
     returned.clear();
-    cellduel::run_game(
-        *game, config, host, [](const Game& g) { returned += cellduel::trace_line(g) + "\n"; },
-        console);
+    runner.start(*game, config);
+    runner.play(*game);
     return returned.c_str();
 }
 

@@ -22,7 +22,7 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
     line for line, with the module with SIMD and, as a browser without SIMD
     loads it, the one without;
   - a browser without WebAssembly is told so; the picture is crisp at a device
-    pixel ratio of 1.25 (browsers);
+    pixel ratio of 1.25; a touch player moves and uses a tool (browsers);
   - the page plays again with its server gone (the offline copy).
 Without a part named, all of them, in one browser. Every wait is for the
 page's own state (its phase, its game's state line), within one deadline
@@ -528,6 +528,46 @@ def test_ratio(base, work, ratio, size):
         driver.quit()
 
 
+def test_touch(driver, base):
+    """A touch screen: player 1's touch controls against the computer; a tap on
+    the picture leaves the title, a held arrow moves the cursor, Use and Step
+    use and step the tool (touches sent by the driver, as a finger's)."""
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    try:
+        driver.get(base + "index.html?limit=30")
+        wait_for(driver, lambda d: phase(d) == "title")
+        opponent = driver.execute_script("return document.getElementById('opponent').value")
+        check(driver.find_element("id", "touch").is_displayed() and opponent != "0",
+              "a touch screen gets touch controls, and the computer plays player 2 (level %s)" % opponent)
+
+        def centre(selector):
+            box = driver.execute_script(
+                "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
+            return {"x": box[0], "y": box[1]}
+
+        def touch_until(selector, condition):
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                   {"type": "touchStart", "touchPoints": [centre(selector)]})
+            done = wait_for(driver, condition)
+            driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            return done
+
+        check(touch_until("#screen", lambda d: phase(d) == "play"), "a tap on the picture leaves the title")
+        x = player(driver, 1)[0]
+        right = x < 160
+        moved = touch_until("#touch-move ." + ("right" if right else "left"),
+                            lambda d: abs(player(d, 1)[0] - x) >= 10)
+        check(moved, "a held arrow moves player 1 (x %d -> %d)" % (x, player(driver, 1)[0]))
+        stock = stocks(driver, 1)[0]
+        check(touch_until("#touch-use", lambda d: stocks(d, 1)[0] < stock),
+              "Use uses player 1's tool (Vask stock %d -> %d)" % (stock, stocks(driver, 1)[0]))
+        tool = player(driver, 1)[2]
+        check(touch_until("#touch-step", lambda d: player(d, 1)[2] != tool), "Step steps player 1's tool")
+    finally:
+        driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+
 def test_offline(driver, base, server):
     driver.get(base + "index.html?limit=3")
     ready = wait_for(driver, lambda d: d.execute_async_script(
@@ -586,6 +626,7 @@ def main():
         if "browsers" in parts:
             test_unsupported(driver, base)
             test_ratio(base, work, 1.25, (1001, 761))
+            test_touch(driver, base)
         if "offline" in parts:
             test_offline(driver, base, server)
     finally:

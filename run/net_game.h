@@ -5,6 +5,8 @@
 
 #include "game.h"
 #include "rollback.h"
+#include "runner.h"
+#include "seam.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,20 +23,15 @@ uint8_t input_from_keys(const uint8_t key_down[128]);
 // code for each key to go down, a break code for each to come up.
 std::vector<uint8_t> key_bytes_for(const Game& game, uint8_t player1, uint8_t player2);
 
-// What sees the game's live frames (a window, or a headless pacer): every
-// hand-off of a frame simulated live, never those of a silent re-simulation.
-class LiveView {
-  public:
-    virtual ~LiveView() = default;
-    virtual void hand_off(const Game& game, HandOff point) = 0;
-};
-
 class NetGame : public net::RollbackGame {
   public:
-    // `start` is the game as it leaves the title; `view` may be null. A
-    // rollback needs net::Rollback::kSlots slots; a replay that only saves
-    // and hashes each frame (the net log's check) needs one.
-    NetGame(const Game& start, LiveView* view, int slots = net::Rollback::kSlots);
+    // `start` is the game as it leaves the title; `view` (may be null) sees
+    // every hand-off of a frame simulated live (a window, or a headless
+    // pacer), never those of a silent re-simulation. A rollback needs
+    // net::Rollback::kSlots slots; a replay that only saves and hashes each
+    // frame (the net log's check) needs one.
+    NetGame(const Game& start, Observer* view, int slots = net::Rollback::kSlots);
+    ~NetGame() override;
 
     void save(int slot) override;
     void load(int slot) override;
@@ -49,13 +46,17 @@ class NetGame : public net::RollbackGame {
     uint64_t presents_shown() const { return shown; }
 
   private:
-    class Runner;
+    class Inputs;
+    class Live;
     std::unique_ptr<Game> now;
     std::vector<std::unique_ptr<Game>> slots;
-    LiveView* view;
+    Observer* view;
     uint8_t inputs[2] = {0, 0};
     bool live = false;
     uint64_t shown = 0;
+    std::unique_ptr<Inputs> source;
+    std::unique_ptr<Live> live_view;
+    run::Runner runner;
 };
 
 } // namespace cellduel

@@ -1,9 +1,8 @@
-#include "window_host.h"
+#include "window_source.h"
 
-namespace cellduel {
-namespace {
+namespace cellduel::run {
 
-pc::SyncPoint sync_point(HandOff point) {
+pc::SyncPoint sync_point(HandOff point, bool wait_at_title) {
     switch (point) {
     case HandOff::frame_start:
         return pc::SyncPoint::frame_start;
@@ -14,12 +13,9 @@ pc::SyncPoint sync_point(HandOff point) {
     case HandOff::title_poll:
         break;
     }
-    return pc::SyncPoint::idle;
+    return wait_at_title ? pc::SyncPoint::idle : pc::SyncPoint::frame_start;
 }
 
-} // namespace
-
-// What the window's overlays show: the cursors and the tallies of play.
 pc::GameView view_of(const Game& game) {
     pc::GameView v;
     v.playing = game.phase == Phase::play;
@@ -32,18 +28,19 @@ pc::GameView view_of(const Game& game) {
     return v;
 }
 
-void WindowHost::hand_off(Game& game, HandOff point) {
+void WindowSource::hand_off(const Game& game, HandOff point, Seam& seam) {
     window_.set_view(view_of(game));
     bytes_.clear();
     window_.sync(game.pc, sync_point(point), bytes_);
-    for (uint8_t byte : bytes_) deliver(game, byte);
-    if (window_.quit_requested() || pc::stop_signalled()) quit_observed(game, observer_);
+    for (uint8_t byte : bytes_) {
+        if (byte < 0x80) pressed_ = true;
+        seam.key(byte);
+    }
+    if (window_.quit_requested() || pc::stop_signalled()) seam.quit();
 }
 
-uint32_t WindowHost::read_clock(const Game& game) {
-    const uint32_t value = window_.tick_count() + clock_offset_;
-    if (observer_) observer_->tick(game, value);
-    return value;
+uint32_t WindowSource::read_clock(const Game&) {
+    return window_.tick_count() + clock_offset_;
 }
 
-} // namespace cellduel
+} // namespace cellduel::run

@@ -12,26 +12,24 @@
 // KEY is a scan code 1..127 or a name (esc w enter ctrl a s d x space up left kp5 right down).
 #pragma once
 
+#include "bindings.h"
+#include "frame_event.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace pc {
-
-struct FrameEvent {
-    uint64_t frame; // delivered before this frame begins
-    uint8_t byte;
-};
+namespace cellduel {
 
 struct Script {
     uint32_t start_tick = 0;
     std::optional<int> fps; // unset: the command line's, else 35
-    std::vector<uint8_t> title{
-        57, 57 + 128}; // delivered while the title waits; by default space is tapped
+    // Delivered while the title waits; by default space is tapped.
+    std::vector<uint8_t> title{kSpace, static_cast<uint8_t>(kSpace | 0x80)};
     bool has_title_lines = false;
-    std::vector<FrameEvent> frames; // in order of frames
+    FrameEvents frames; // in order of frames
 };
 
 // Parses a script. On a malformed statement returns false and sets `line` and
@@ -62,4 +60,4 @@ std::vector<std::string_view> split_words(std::string_view line);
 bool read_line(std::string_view text, size_t& pos, int& line, std::vector<std::string_view>& words,
                std::string& error);
 
-} // namespace pc
+} // namespace cellduel

@@ -1,42 +1,14 @@
 #include "match.h"
 
+#include "runner.h"
+#include "sources.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
 
 namespace cellduel::bot {
 namespace {
-
-constexpr uint8_t kSpaceMake = 57, kSpaceBreak = 57 | 0x80;
-
-// Leaves the title with a tap of space, then delivers each frame's bytes at
-// the frame's start, keeping a record of them.
-class MatchHost : public Host {
-  public:
-    std::vector<uint8_t> pending;
-    KeyEvents* record = nullptr;
-
-    void hand_off(Game& game, HandOff point) override {
-        if (point == HandOff::title_poll && !space_down_) {
-            deliver_key_byte(game, kSpaceMake);
-            space_down_ = true;
-        }
-        if (point != HandOff::frame_start) return;
-        if (space_down_) { // the players' bytes are recorded, the title's tap is not
-            deliver_key_byte(game, kSpaceBreak);
-            space_down_ = false;
-        }
-        for (uint8_t b : pending) {
-            if (record) record->emplace_back(game.frame, b);
-            deliver_key_byte(game, b);
-        }
-        pending.clear();
-    }
-    uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
-
-  private:
-    bool space_down_ = false;
-};
 
 GameConfig game_config(uint32_t start_tick, const MatchConfig& config) {
     GameConfig c;
@@ -58,32 +30,22 @@ GameRecord finish(const Game& game, int64_t frames) {
     return r;
 }
 
-} // namespace
-
-GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick,
-                           const MatchConfig& config, bool keep_bytes) {
-    std::unique_ptr<Controller> sides[2] = {make_controller(one, 0, config.script),
-                                            make_controller(two, 1, config.script)};
+// The match's loop: the title's tap, then the players' bytes at each frame's
+// start; `frames` counts the steps taken in play (the last, which stops, too),
+// and those after which the last generation gave neither player a cell.
+GameRecord play(run::Runner& runner, const GameConfig& config) {
     auto game = std::make_unique<Game>();
-    MatchHost host;
-    KeyEvents bytes;
-    if (keep_bytes) host.record = &bytes;
-    start_game(*game, game_config(start_tick, config), host);
+    runner.start(*game, config);
     int64_t frames = 0;
     std::vector<bool> empty;
     for (;;) {
         const bool playing = in_play(*game);
-        if (playing) {
-            ++frames;
-            for (auto& side : sides)
-                if (side) side->next_frame(*game, host.pending);
-        }
-        const bool going = step_game(*game, host);
+        if (playing) ++frames;
+        const bool going = runner.step(*game);
         if (playing) empty.push_back(game->tally[1] == 0 && game->tally[2] == 0);
         if (!going) break;
     }
     GameRecord r = finish(*game, frames);
-    r.bytes = std::move(bytes);
     for (size_t i = 0; i < empty.size(); ++i) {
         r.empty_frames += empty[i];
         r.empty_first_half += empty[i] && i < empty.size() / 2;
@@ -91,25 +53,30 @@ GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick
     return r;
 }
 
-GameRecord replay_match_game(const KeyEvents& bytes, uint32_t start_tick,
+} // namespace
+
+GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick,
+                           const MatchConfig& config, bool keep_bytes) {
+    const Seat seats[2] = {one, two};
+    run::TitleTap tap(run::TitleTap::Kind::tap);
+    run::ComputerSource players(seats, config.script);
+    FrameEvents bytes;
+    if (keep_bytes) players.record_into(&bytes);
+    run::Runner runner;
+    runner.add(tap).add(players);
+    GameRecord r = play(runner, game_config(start_tick, config));
+    r.bytes = std::move(bytes);
+    return r;
+}
+
+GameRecord replay_match_game(const FrameEvents& bytes, uint32_t start_tick,
                              const MatchConfig& config) {
-    auto game = std::make_unique<Game>();
-    MatchHost host;
-    KeyEvents delivered;
-    host.record = &delivered;
-    start_game(*game, game_config(start_tick, config), host);
-    size_t next = 0;
-    int64_t frames = 0;
-    for (;;) {
-        if (in_play(*game)) {
-            ++frames;
-            const uint64_t frame = next_frame_number(*game);
-            for (; next < bytes.size() && bytes[next].first <= frame; ++next)
-                host.pending.push_back(bytes[next].second);
-        }
-        if (!step_game(*game, host)) break;
-    }
-    GameRecord r = finish(*game, frames);
+    run::TitleTap tap(run::TitleTap::Kind::tap);
+    FrameEvents delivered;
+    run::EventsSource recorded(bytes, &delivered);
+    run::Runner runner;
+    runner.add(tap).add(recorded);
+    GameRecord r = play(runner, game_config(start_tick, config));
     r.bytes = std::move(delivered);
     return r;
 }

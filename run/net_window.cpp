@@ -1,5 +1,8 @@
 #include "net_window.h"
 
+#include "keyboard.h"
+#include "window_source.h"
+
 #include <cstring>
 
 namespace cellduel {
@@ -10,7 +13,7 @@ void WindowSide::sync(const pc::Machine& machine, pc::SyncPoint point) {
     // The keyboard's bytes kept as a key table, as the game's handler keeps
     // its own (the 0xE0 prefix names no key of either player).
     for (uint8_t byte : bytes_) {
-        held_[byte & 0x7F] = byte < 128;
+        apply_key_byte(held_, byte);
         if (byte < 128) tapped_[byte] = 1;
     }
 }
@@ -25,19 +28,8 @@ bool WindowSide::keys(const Game& shown, int64_t frame, uint8_t key_down[128]) {
 }
 
 void WindowSide::hand_off(const Game& game, HandOff point) {
-    switch (point) {
-    case HandOff::frame_start:
-        sync(game.pc, pc::SyncPoint::frame_start);
-        break;
-    case HandOff::present_begin:
-        sync(game.pc, pc::SyncPoint::present_begin);
-        break;
-    case HandOff::present_end:
-        sync(game.pc, pc::SyncPoint::present_end);
-        break;
-    case HandOff::title_poll:
-        break;
-    }
+    // The title's polls are keys()'s, which waits there.
+    if (point != HandOff::title_poll) sync(game.pc, run::sync_point(point));
 }
 
 } // namespace cellduel

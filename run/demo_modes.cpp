@@ -1,10 +1,12 @@
-#include "modes.h"
+#include "demo_modes.h"
 
 #include "demo.h"
+#include "demo_runs.h"
 #include "machine.h"
 #include "play.h"
 #include "record.h"
 #include "result.h"
+#include "runner.h"
 
 #include "display.h"
 
@@ -15,7 +17,7 @@
 #define CELLDUEL_VERSION "unknown"
 #endif
 
-namespace cellduel {
+namespace cellduel::run {
 namespace {
 
 constexpr size_t kDemosKept = 100;
@@ -36,27 +38,26 @@ bool load_demo(const std::string& path, demo::Demo& demo) {
     return true;
 }
 
-int write_demo_chart(const Options& options, std::shared_ptr<const pc::Disk> disk) {
+int write_demo_chart(const std::string& path, const std::string& out, bool colour_blind,
+                     std::shared_ptr<const pc::Disk> disk) {
     demo::Demo demo;
-    if (!load_demo(options.chart_demo, demo)) return 2;
-    report_other_pictures(options.chart_demo, demo, *disk);
+    if (!load_demo(path, demo)) return 2;
+    report_other_pictures(path, demo, *disk);
     window::CellChart chart;
     chart.fps = demo.fps;
     auto game = std::make_unique<Game>();
-    const demo::Verdict verdict = demo::verify_demo(
-        demo, disk, *game, [&](const Game& g) { chart.add(g.tally[1], g.tally[2]); }, nullptr);
+    OnFrame cells([&](const Game& g) { chart.add(g.tally[1], g.tally[2]); });
+    const Verdict verdict = verify_demo(demo, disk, *game, {&cells});
     if (!verdict.identical)
         std::fprintf(
             stderr,
             "cellduel: %s: the demo plays otherwise from frame %llu (%s): the chart ends there\n",
-            options.chart_demo.c_str(), static_cast<unsigned long long>(verdict.frame),
-            verdict.field.c_str());
-    const uint32_t colours[2] = {window::player_colour(0, options.colour_blind),
-                                 window::player_colour(1, options.colour_blind)};
+            path.c_str(), static_cast<unsigned long long>(verdict.frame), verdict.field.c_str());
+    const uint32_t colours[2] = {window::player_colour(0, colour_blind),
+                                 window::player_colour(1, colour_blind)};
     std::string error;
-    if (!window::write_rgb_png(options.chart_out, window::render_chart(chart, 640, 360, colours),
-                               error)) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", options.chart_out.c_str(), error.c_str());
+    if (!window::write_rgb_png(out, window::render_chart(chart, 640, 360, colours), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", out.c_str(), error.c_str());
         return 1;
     }
     return 0;
@@ -69,50 +70,46 @@ void report_other_pictures(const std::string& path, const demo::Demo& demo, cons
                      picture.c_str());
 }
 
-Run check_demo(const Options& options, const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
-               Game& game, const FrameObserver& on_frame) {
+Run check_demo(const std::string& path, const std::string& record, const demo::Demo& demo,
+               std::shared_ptr<const pc::Disk> disk, Game& game, Observer* trace) {
     Run run;
-    report_other_pictures(options.play, demo, *disk);
+    report_other_pictures(path, demo, *disk);
     GameConfig config = demo::config_of(demo);
     demo::Recorder recorder(config, *disk, CELLDUEL_VERSION);
-    const bool recording = !options.record.empty();
+    const bool recording = !record.empty();
+    std::vector<Observer*> observers;
+    if (recording) observers.push_back(&recorder);
+    if (trace) observers.push_back(trace);
     const auto started = std::chrono::steady_clock::now();
-    const demo::Verdict verdict = demo::verify_demo(
-        demo, disk, game,
-        [&](const Game& g) {
-            if (recording) recorder.frame(g);
-            on_frame(g);
-        },
-        recording ? &recorder : nullptr);
+    const Verdict verdict = verify_demo(demo, disk, game, observers);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     recorder.finish(game);
     if (verdict.stopped) {
-        run.verdict = "demo " + options.play + ": stopped by a signal at frame " +
+        run.verdict = "demo " + path + ": stopped by a signal at frame " +
                       std::to_string(verdict.frames) + " of " + std::to_string(demo.frames) +
                       ", checked that far";
         run.status = 1;
         if (recording) {
             std::fprintf(stderr, "cellduel: %s: not written: the check was stopped\n",
-                         options.record.c_str());
+                         record.c_str());
             return run;
         }
     } else if (verdict.identical) {
-        run.verdict =
-            "demo " + options.play + ": " + std::to_string(verdict.frames) + " frames identical";
+        run.verdict = "demo " + path + ": " + std::to_string(verdict.frames) + " frames identical";
     } else {
-        run.verdict = "demo " + options.play + ": diverges at frame " +
-                      std::to_string(verdict.frame) + " (" + verdict.field + ")";
+        run.verdict = "demo " + path + ": diverges at frame " + std::to_string(verdict.frame) +
+                      " (" + verdict.field + ")";
         run.status = 1;
     }
     std::string error;
-    if (recording && !demo::write_demo_file(options.record, recorder.demo(), error)) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+    if (recording && !demo::write_demo_file(record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", record.c_str(), error.c_str());
         run.status = 1;
     }
     return run;
 }
 
-void keep_window_demo(const Options& options, const Game& game, const demo::Recorder& recorder,
+void keep_window_demo(const std::string& record, const Game& game, const demo::Recorder& recorder,
                       int& status) {
     std::string error;
     if (game.phase != Phase::closed) { // a title closed is no game
@@ -127,10 +124,10 @@ void keep_window_demo(const Options& options, const Game& game, const demo::Reco
                 std::fprintf(stderr, "cellduel: %s: %s\n", path.c_str(), error.c_str());
         }
     }
-    if (!options.record.empty() && !demo::write_demo_file(options.record, recorder.demo(), error)) {
-        std::fprintf(stderr, "cellduel: %s: %s\n", options.record.c_str(), error.c_str());
+    if (!record.empty() && !demo::write_demo_file(record, recorder.demo(), error)) {
+        std::fprintf(stderr, "cellduel: %s: %s\n", record.c_str(), error.c_str());
         status = 1;
     }
 }
 
-} // namespace cellduel
+} // namespace cellduel::run

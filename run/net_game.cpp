@@ -4,61 +4,59 @@
 #include "protocol.h"
 
 namespace cellduel {
-namespace {
-
-constexpr uint8_t kBits[6] = {net::input_bit::left, net::input_bit::right, net::input_bit::up,
-                              net::input_bit::down, net::input_bit::step,  net::input_bit::use};
-
-} // namespace
 
 uint8_t input_from_keys(const uint8_t key_down[128]) {
-    uint8_t input = 0;
-    for (const PlayerKeys& keys : kPlayerKeys) {
-        const auto codes = keys.codes();
-        for (int i = 0; i < 6; ++i)
-            if (key_down[codes[i]]) input |= kBits[i];
-    }
+    auto input = static_cast<uint8_t>(held_keys(key_down, 0) | held_keys(key_down, 1));
     if (key_down[kEscape]) input |= net::input_bit::escape;
     return input;
 }
 
 std::vector<uint8_t> key_bytes_for(const Game& game, uint8_t player1, uint8_t player2) {
     std::vector<uint8_t> bytes;
-    auto want = [&](uint8_t code, bool down) {
-        if (static_cast<bool>(game.keyboard.key_down[code]) != down)
-            bytes.push_back(down ? code : static_cast<uint8_t>(code | 0x80));
-    };
+    const uint8_t* key_down = game.keyboard.key_down;
     const uint8_t inputs[2] = {player1, player2};
-    for (int p = 0; p < 2; ++p) {
-        const auto codes = kPlayerKeys[p].codes();
-        for (int i = 0; i < 6; ++i) want(codes[i], inputs[p] & kBits[i]);
-    }
-    want(kEscape, (player1 | player2) & net::input_bit::escape);
+    for (int p = 0; p < 2; ++p)
+        key_bytes_between(p, held_keys(key_down, p), inputs[p] & kAllKeyBits, bytes);
+    const bool escape = (player1 | player2) & net::input_bit::escape;
+    if (static_cast<bool>(key_down[kEscape]) != escape)
+        bytes.push_back(escape ? kEscape : static_cast<uint8_t>(kEscape | 0x80));
     return bytes;
 }
 
-// The host a frame runs on: the frame's key bytes at its start, the live
-// frames' hand-offs to the view.
-class NetGame::Runner : public Host {
+// The frame's key bytes, at its start.
+class NetGame::Inputs final : public Source {
   public:
-    explicit Runner(NetGame& g) : net(g) {}
-    void hand_off(Game& game, HandOff point) override {
+    explicit Inputs(const NetGame& g) : net(g) {}
+    void hand_off(const Game& game, HandOff point, Seam& seam) override {
         if (point == HandOff::frame_start)
-            for (uint8_t byte : key_bytes_for(game, net.inputs[0], net.inputs[1]))
-                deliver_key_byte(game, byte);
+            for (uint8_t byte : key_bytes_for(game, net.inputs[0], net.inputs[1])) seam.key(byte);
+    }
+
+  private:
+    const NetGame& net;
+};
+
+// The live frames' hand-offs, to the view.
+class NetGame::Live final : public Observer {
+  public:
+    explicit Live(NetGame& g) : net(g) {}
+    void hand_off(const Game& game, HandOff point) override {
         if (net.live && net.view) net.view->hand_off(game, point);
         if (net.live && point == HandOff::present_end) ++net.shown;
     }
-    uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
 
   private:
     NetGame& net;
 };
 
-NetGame::NetGame(const Game& start, LiveView* v, int count)
-    : now(std::make_unique<Game>(start)), view(v) {
+NetGame::NetGame(const Game& start, Observer* v, int count)
+    : now(std::make_unique<Game>(start)), view(v), source(std::make_unique<Inputs>(*this)),
+      live_view(std::make_unique<Live>(*this)) {
     for (int i = 0; i < count; ++i) slots.push_back(std::make_unique<Game>(start));
+    runner.add(*source).add(*live_view);
 }
+
+NetGame::~NetGame() = default;
 
 void NetGame::save(int slot) {
     *slots[slot] = *now;
@@ -76,8 +74,7 @@ bool NetGame::advance(uint8_t player1, uint8_t player2, bool is_live) {
     inputs[0] = player1;
     inputs[1] = player2;
     live = is_live;
-    Runner runner(*this);
-    return step_game(*now, runner);
+    return runner.step(*now);
 }
 
 std::vector<uint8_t> NetGame::serialize(int slot) {

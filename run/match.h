@@ -16,7 +16,7 @@ struct MatchConfig {
     int32_t time_limit = 20; // seconds a game
     int fps = 35;            // of the virtual clock
     std::shared_ptr<const pc::Disk> disk;
-    const KeyEvents* script = nullptr; // for a script seat without script_keys of its own
+    const FrameEvents* script = nullptr; // for a script seat without script_keys of its own
 };
 
 // The end of one game: the last generation's tallies of players 1 and 2, and
@@ -28,7 +28,7 @@ struct GameRecord {
     // Frames whose last generation gave neither player a cell (an empty or
     // poisoned arena), over the whole game and in its first half.
     int64_t empty_frames = 0, empty_first_half = 0;
-    KeyEvents bytes;
+    FrameEvents bytes;
 };
 
 // Plays one game: `one` on player 1's side, `two` on player 2's, from
@@ -38,7 +38,7 @@ GameRecord play_match_game(const Seat& one, const Seat& two, uint32_t start_tick
 
 // Plays a game from recorded bytes alone, each delivered at the start of its
 // frame as before: a demo. Returns its record (with the bytes it delivered).
-GameRecord replay_match_game(const KeyEvents& bytes, uint32_t start_tick,
+GameRecord replay_match_game(const FrameEvents& bytes, uint32_t start_tick,
                              const MatchConfig& config);
 
 // Plays `games` games of `a` against `b` with start ticks 0..games-1, `a` on

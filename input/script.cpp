@@ -6,12 +6,8 @@
 #include <array>
 #include <new>
 
-namespace pc {
+namespace cellduel {
 namespace {
-
-using cellduel::kEscape;
-using cellduel::kPlayerKeys;
-using cellduel::kSpace;
 
 struct KeyName {
     std::string_view name;
@@ -239,15 +235,11 @@ bool parse_script(std::string_view text, Script& script, int& line, std::string&
     return true;
 }
 
-} // namespace pc
-
-namespace pc {
-
 bool load_script(const std::string& path, Script& script, int& line, std::string& error) {
     constexpr size_t kMaxScript = size_t{64} << 20;
     std::string text;
     line = 0;
-    if (!read_file(path, "script", kMaxScript, text, error)) return false;
+    if (!pc::read_file(path, "script", kMaxScript, text, error)) return false;
     try {
         if (parse_script(text, script, line, error)) return true;
     } catch (const std::bad_alloc&) {
@@ -257,4 +249,4 @@ bool load_script(const std::string& path, Script& script, int& line, std::string
     return false;
 }
 
-} // namespace pc
+} // namespace cellduel

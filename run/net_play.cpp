@@ -2,9 +2,11 @@
 
 #include "bindings.h"
 #include "files.h"
-#include "outputs.h"
+#include "keyboard.h"
 #include "picture_files.h"
+#include "runner.h"
 #include "session.h"
+#include "sources.h"
 #include "test_report.h"
 #include "udp_transport.h"
 
@@ -43,31 +45,19 @@ GameConfig game_config(const net::Welcome& w, std::shared_ptr<const pc::Disk> di
     return c;
 }
 
-// The title and the way out of it: the game's hand-offs go to the view; at the
-// poll that leaves the title, both machines deliver space, so both leave it alike.
-class TitleHost : public Host {
+// Quits at the first hand-off.
+class QuitSource final : public Source {
   public:
-    explicit TitleHost(LiveView* v) : view(v) {}
-    void hand_off(Game& game, HandOff point) override {
-        if (point == HandOff::title_poll && press_space) {
-            press_space = false;
-            deliver_key_byte(game, kSpace);
-        }
-        if (view) view->hand_off(game, point);
-    }
-    uint32_t read_clock(const Game&) override { return 0; }
-    bool press_space = false;
-
-  private:
-    LiveView* view;
+    void hand_off(const Game&, HandOff, Seam& seam) override { seam.quit(); }
 };
 
 // Plays a game to its result without showing anything (the result so far, when
 // the other side is gone).
 void finish_silently(Game& game) {
-    TitleHost host(nullptr);
-    request_quit(game);
-    for (int frames = 0; frames < 4 && step_game(game, host); ++frames) {
+    QuitSource quit;
+    run::Runner runner;
+    runner.add(quit);
+    for (int frames = 0; frames < 4 && runner.step(game); ++frames) {
     }
 }
 
@@ -77,9 +67,9 @@ void finish_silently(Game& game) {
 // waits between frames poll the session, so packets are taken in as they come;
 // those inside a frame (a detonation's discs) do not: taking in an input there
 // could roll back the very game that is in the middle of its frame.
-class PacedView : public LiveView {
+class PacedView : public Observer {
   public:
-    PacedView(LiveView& v, std::function<void()> p, std::function<double()> c)
+    PacedView(Observer& v, std::function<void()> p, std::function<double()> c)
         : view(v), poll(std::move(p)), clock(std::move(c)), deadline(clock()) {}
     void hand_off(const Game& game, HandOff point) override {
         if (point == HandOff::present_begin || point == HandOff::frame_start) settle(false);
@@ -106,7 +96,7 @@ class PacedView : public LiveView {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    LiveView& view;
+    Observer& view;
     std::function<void()> poll;
     std::function<double()> clock;
     double deadline;
@@ -151,7 +141,7 @@ std::string hex(std::span<const uint8_t> bytes) {
 // whose state was taken and that state, so the check can take it too. Written
 // whole through a temporary file (an earlier log is replaced only by a complete
 // one). False after saying why on stderr.
-bool write_log(const std::string& path, const Options& options, const net::Welcome& w,
+bool write_log(const std::string& path, const NetPlayConfig& options, const net::Welcome& w,
                uint32_t input_delay, const net::Rollback& r,
                const std::vector<std::string>& happenings,
                const std::vector<net::Session::RepairRecord>& repairs) {
@@ -186,20 +176,18 @@ uint64_t ms_since(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
-void start_and_leave_title(Game& game, const GameConfig& config, LiveView* view) {
-    TitleHost host(view);
-    start_game(game, config, host);
-    host.press_space = true;
-    for (int polls = 0; polls < 4 && game.phase == Phase::title; ++polls) step_game(game, host);
+void start_and_leave_title(Game& game, const GameConfig& config, Observer* view) {
+    // At the poll that leaves the title both machines deliver space, so both leave it alike.
+    run::TitleTap tap(run::TitleTap::Kind::hold);
+    run::Runner runner;
+    runner.add(tap);
+    if (view) runner.add(*view);
+    runner.start(game, config);
+    for (int polls = 0; polls < 4 && game.phase == Phase::title; ++polls) runner.step(game);
 }
 
 bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
-    auto apply = [&](uint8_t byte) {
-        if (byte < 128)
-            key_down[byte] = 1;
-        else
-            key_down[byte - 128] = 0;
-    };
+    auto apply = [&](uint8_t byte) { apply_key_byte(key_down, byte); };
     if (frame < 0) {
         // The title lines, at once: a press of space is held until play begins.
         if (!title_done)
@@ -215,8 +203,8 @@ bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
     return !pc::stop_signalled();
 }
 
-int play_network_game(const Options& options, const NetPlayConfig& config, LocalSide& local,
-                      NetGameRecord* record) {
+int play_network_game(const NetPlayConfig& config, LocalSide& local, NetGameRecord* record) {
+    const NetPlayConfig& options = config;
     std::string error;
     std::unique_ptr<net::Transport> transport =
         options.host ? net::udp_listen(options.port, error)
@@ -266,8 +254,9 @@ int play_network_game(const Options& options, const NetPlayConfig& config, Local
         }
         if (session.phase() == net::Phase::title && !game) {
             game = std::make_unique<Game>();
-            TitleHost host(&local);
-            start_game(*game, game_config(session.game(), config.disk), host);
+            run::Runner title;
+            title.add(local);
+            title.start(*game, game_config(session.game(), config.disk));
         }
         if (!local.keys(game ? *game : *blank, -1, key_down)) {
             session.leave(now);

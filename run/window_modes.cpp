@@ -1,16 +1,18 @@
 // The window's two modes: a live game (always recorded), and a demo played
 // back with its controls (pause, step, speed, seek, take over).
-#include "modes.h"
+#include "demo_modes.h"
 
-#include "computer_host.h"
 #include "result.h"
+#include "sources.h"
 
 #include "demo.h"
+#include "demo_runs.h"
 #include "machine.h"
 #include "play.h"
 #include "record.h"
+#include "runner.h"
 #include "window.h"
-#include "window_host.h"
+#include "window_source.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +23,7 @@
 #define CELLDUEL_VERSION "unknown"
 #endif
 
-namespace cellduel {
+namespace cellduel::run {
 
 namespace {
 
@@ -32,21 +34,15 @@ constexpr uint8_t kPauseKey = 25;
 
 // Plays on live from wherever `game` is, recorded by `recorder`.
 void play_live(Game& game, pc::Window& window, demo::Recorder& recorder, uint32_t clock_offset,
-               const bot::Seat sides[2], const FrameObserver& on_frame) {
-    WindowHost keys(window);
-    keys.observe(&recorder);
+               const bot::Seat sides[2], Observer& trace) {
+    TitleTap tap(TitleTap::Kind::hold);
+    WindowSource keys(window);
     keys.set_clock_offset(clock_offset);
-    ComputerHost host(keys, sides);
-    host.observe(&recorder);
-    for (;;) {
-        const uint64_t frame = game.frame;
-        const bool going = step_game(game, host);
-        if (game.frame != frame) {
-            recorder.frame(game);
-            on_frame(game);
-        }
-        if (!going) break;
-    }
+    ComputerSource computer(sides);
+    Runner runner;
+    if (computer.both()) runner.add(tap); // a demo leaves the title by itself
+    runner.add(keys).add(computer).set_clock(keys).add(recorder).add(trace);
+    runner.play(game);
 }
 
 // The playback keys, from the keyboard bytes the window hands over, in the
@@ -58,16 +54,10 @@ struct Controls {
         int speed;
     };
     std::deque<Press> presses;
-    bool extended = false;
 
     void feed(const std::vector<uint8_t>& bytes) {
         for (uint8_t byte : bytes) {
-            if (byte == 0xE0) {
-                extended = true;
-                continue;
-            }
-            extended = false;
-            if (byte & 0x80) continue; // releases
+            if (byte & 0x80) continue; // releases and the 0xE0 prefix
             switch (byte) {
             case 57: // Space
             case kPauseKey:
@@ -111,23 +101,18 @@ struct Controls {
     }
 };
 
-// Shows the demo's game in the window and hands the playback keys over.
-class PlaybackHost final : public demo::DemoHost {
+// Shows the demo's game in the window and hands the playback keys over; the
+// game's own bytes are the demo's (the runner's next source).
+class PlaybackWindow final : public Source {
   public:
-    PlaybackHost(const demo::Demo& demo, pc::Window& window, Controls& controls)
-        : DemoHost(demo), window_(window), controls_(controls) {}
-    void hand_off(Game& game, HandOff point) override {
-        sync(game, point == HandOff::title_poll && !fast ? pc::SyncPoint::idle
-                   : point == HandOff::present_begin     ? pc::SyncPoint::present_begin
-                   : point == HandOff::present_end       ? pc::SyncPoint::present_end
-                                                         : pc::SyncPoint::frame_start);
-        DemoHost::hand_off(game, point);
+    PlaybackWindow(pc::Window& window, Controls& controls) : window_(window), controls_(controls) {}
+    void hand_off(const Game& game, HandOff point, Seam&) override {
+        sync(game, sync_point(point, !fast));
     }
     void sync(const Game& game, pc::SyncPoint point) {
         window_.set_view(view_of(game)); // rings and counts, as in live play
         bytes_.clear();
         window_.sync(game.pc, point, bytes_);
-        if (window_.take_pause_key()) controls_.presses.push_back({Controls::Action::pause, 0});
         controls_.feed(bytes_);
         if (window_.quit_requested() || pc::stop_signalled())
             controls_.presses.push_back({Controls::Action::stop, 0});
@@ -157,13 +142,11 @@ window::ResultView demo_result(const demo::Demo& demo, std::shared_ptr<const pc:
     window::ResultView view;
     view.chart.fps = demo.fps > 0 ? demo.fps : 35;
     auto game = std::make_unique<Game>();
-    demo::verify_demo(
-        demo, disk, *game,
-        [&](const Game& g) {
-            if (frames < 0 || static_cast<int64_t>(view.chart.frames()) < frames)
-                view.chart.add(g.tally[1], g.tally[2]);
-        },
-        nullptr);
+    OnFrame cells([&](const Game& g) {
+        if (frames < 0 || static_cast<int64_t>(view.chart.frames()) < frames)
+            view.chart.add(g.tally[1], g.tally[2]);
+    });
+    verify_demo(demo, disk, *game, {&cells});
     window::set_final_arena(view, game->frame_buffer, game->pc.dac);
     view.tally[0] = game->tally[1];
     view.tally[1] = game->tally[2];
@@ -173,11 +156,11 @@ window::ResultView demo_result(const demo::Demo& demo, std::shared_ptr<const pc:
 
 // Who plays each side once the demo is taken over: what --p1 and --p2 say,
 // else the computer where it played the side in the demo, else a person.
-void sides_after_take_over(const Options& options, const demo::Demo& demo, bot::Seat sides[2]) {
+void sides_after_take_over(const SidesGiven& given, const demo::Demo& demo, bot::Seat sides[2]) {
     for (int side = 0; side < 2; ++side) {
         sides[side] = bot::Seat{};
-        if (options.side_given[side])
-            sides[side] = options.side[side];
+        if (given.given[side])
+            sides[side] = given.side[side];
         else if (!demo.players[side].empty())
             bot::parse_side(demo.players[side], sides[side]);
     }
@@ -185,33 +168,36 @@ void sides_after_take_over(const Options& options, const demo::Demo& demo, bot::
 
 } // namespace
 
-Run play_demo_window(const Options& options, const demo::Demo& demo,
-                     std::shared_ptr<const pc::Disk> disk, pc::Window& window_ref, Game& game,
-                     const FrameObserver& on_frame) {
+Run play_demo_window(const std::string& path, const std::string& record, const SidesGiven& given,
+                     const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
+                     pc::Window& window_ref, Game& game, Observer* trace) {
     Run run;
     pc::Window* const window = &window_ref;
     const int fps = demo.fps;
     pc::catch_stop_signals();
-    const demo::Timeline timeline(demo, disk);
+    const Timeline timeline(demo, disk);
 
     Controls controls;
-    PlaybackHost host(demo, *window, controls);
-    timeline.start(game, host);
+    PlaybackWindow host(*window, controls);
+    demo::DemoSource events(demo);
+    Runner runner;
+    runner.add(host).add(events).set_clock(events);
+    timeline.start(game, events);
     static constexpr int kSpeeds[] = {1, 2, 4, 8, 0};
     int speed = 0;
     bool paused = false;
     uint64_t traced = 0; // the next frame for the trace: only frames played in order
     const auto started = Clock::now();
-    const std::string name = options.play.substr(options.play.rfind('/') + 1);
+    const std::string name = path.substr(path.rfind('/') + 1);
     Clock::time_point status_shown{};
     bool stop = false;
     const int64_t seek_step = 5 * static_cast<int64_t>(fps > 0 ? fps : 35); // 5 seconds
     auto seek = [&](int64_t to) {
         const uint64_t target =
             std::min<uint64_t>(to < 0 ? 0 : static_cast<uint64_t>(to), timeline.frames());
-        demo::DemoHost silent(demo);
+        demo::DemoSource silent(demo);
         timeline.seek(target, game, silent);
-        host.seek(silent.position());
+        events.seek(silent.position());
     };
     for (;;) {
         bool step = false, take_over = false;
@@ -265,7 +251,7 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
                 game.phase == Phase::title ? stamp_of(game) : Stamp{false, game.frame, 0};
             demo::Recorder recorder(demo, cut);
             bot::Seat sides[2];
-            sides_after_take_over(options, demo, sides);
+            sides_after_take_over(given, demo, sides);
             for (int side = 0; side < 2; ++side)
                 recorder.set_player(
                     side, sides[side].kind == bot::Seat::Kind::cpu ? sides[side].level : 0);
@@ -274,14 +260,15 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
                 demo, disk, game.phase == Phase::title ? 0 : static_cast<int64_t>(game.frame));
             window->set_status("");
             window->set_fps(fps);
-            play_live(game, *window, recorder, host.last_tick() - window->tick_count(), sides,
-                      [&](const Game& g) {
-                          view.chart.add(g.tally[1], g.tally[2]);
-                          if (g.frame - 1 == traced) {
-                              on_frame(g);
-                              ++traced;
-                          }
-                      });
+            OnFrame in_order([&](const Game& g) {
+                view.chart.add(g.tally[1], g.tally[2]);
+                if (g.frame - 1 == traced) {
+                    if (trace) trace->frame(g);
+                    ++traced;
+                }
+            });
+            play_live(game, *window, recorder, events.last_tick() - window->tick_count(), sides,
+                      in_order);
             run.console = pc::take_console_output(game.pc);
             if (game.phase == Phase::result) {
                 // The game played on ends as a live one does: its result screen.
@@ -295,7 +282,7 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
             }
             window->close(game.pc);
             recorder.finish(game);
-            keep_window_demo(options, game, recorder, run.status);
+            keep_window_demo(record, game, recorder, run.status);
             run.seconds = std::chrono::duration<double>(Clock::now() - started).count();
             return run;
         }
@@ -319,9 +306,9 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
             continue;
         }
         const uint64_t frame = game.frame;
-        step_game(game, host);
+        runner.step(game);
         if (game.frame != frame && frame == traced) {
-            on_frame(game);
+            if (trace) trace->frame(game);
             ++traced;
         }
     }
@@ -331,4 +318,4 @@ Run play_demo_window(const Options& options, const demo::Demo& demo,
     return run;
 }
 
-} // namespace cellduel
+} // namespace cellduel::run

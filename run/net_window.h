@@ -5,11 +5,14 @@
 #include "net_play.h"
 #include "window.h"
 
+#include <memory>
+
 namespace cellduel {
 
 class WindowSide : public LocalSide {
   public:
-    explicit WindowSide(pc::Window& window) : window_(window) {}
+    explicit WindowSide(std::unique_ptr<pc::Window> window)
+        : owned_(std::move(window)), window_(*owned_) {}
     bool keys(const Game& shown, int64_t frame, uint8_t key_down[128]) override;
     void hand_off(const Game& game, HandOff point) override;
     void status(const std::string& line) override { window_.set_status(line); }
@@ -17,6 +20,7 @@ class WindowSide : public LocalSide {
 
   private:
     void sync(const pc::Machine& machine, pc::SyncPoint point);
+    std::unique_ptr<pc::Window> owned_;
     pc::Window& window_;
     std::vector<uint8_t> bytes_;
     uint8_t held_[128] = {};   // keys down now
