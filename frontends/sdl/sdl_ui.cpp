@@ -83,6 +83,24 @@ WindowUi::WindowUi(const UiOptions& options)
       colour_blind_(options.settings.colour_blind) {
     if (!options.warnings.empty()) set_note(settings_note(options.warnings), 8);
     menu_.set_level_range(1, options.max_level);
+    // The title's picture names the original keys; a remap is written over them.
+    const cellduel::window::Settings defaults = cellduel::window::default_settings();
+    auto first = [](const std::vector<PhysicalKey>& keys) {
+        return keys.empty() ? std::string("-") : std::string(cellduel::window::key_name(keys[0]));
+    };
+    for (int p = 0; p < 2; ++p) {
+        const auto& k = options.settings.keys[p];
+        const auto& d = defaults.keys[p];
+        if (k[0] != d[0] || k[1] != d[1] || k[2] != d[2] || k[3] != d[3])
+            remapped_[p][0] =
+                first(k[0]) + " " + first(k[1]) + " " + first(k[2]) + " " + first(k[3]);
+        for (int a = 4; a < 6; ++a) {
+            if (k[a] == d[a]) continue;
+            std::string names = first(k[a]);
+            if (k[a].size() > 1) names += " or " + std::string(cellduel::window::key_name(k[a][1]));
+            remapped_[p][a - 3] = names;
+        }
+    }
     if (!options.menu_state.empty()) {
         std::string text, error;
         if (pc::read_file(options.menu_state, "menu state", 4096, text, error))
@@ -352,7 +370,7 @@ bool WindowUi::note_due() {
 
 bool WindowUi::overlays(const GameView& view) const {
     return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_ || attract_)) ||
-           (!view.playing && menu_.open());
+           (!view.playing && (menu_.open() || remapped()));
 }
 
 void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -366,7 +384,22 @@ void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
             cellduel::window::draw_cursor_ring(p, view.cursor_x[i], view.cursor_y[i], colours[i]);
     if (view.playing && tallies_) cellduel::window::draw_tallies(p, view.tally, colours);
     if (paused_) cellduel::window::draw_paused(p);
-    if (!view.playing) menu_.draw(p, colours[1]);
+    if (!view.playing) {
+        // The title's controls, remapped: the panel's own colour over the
+        // original names, ours in light grey (columns and rows as the picture has them).
+        const uint32_t panel = p.at(20, 131);
+        constexpr int kColumn[2] = {110, 230}, kWidth[2] = {15, 9}, kRow[3] = {93, 106, 119};
+        for (int side = 0; side < 2; ++side)
+            for (int line = 0; line < 3; ++line) {
+                std::string text = remapped_[side][line];
+                if (text.empty()) continue;
+                if (static_cast<int>(text.size()) > kWidth[side]) text.resize(kWidth[side]);
+                p.fill(kColumn[side] - 1, kRow[line] - 1, kColumn[side] + 8 * kWidth[side] - 1,
+                       kRow[line] + 8, panel);
+                cellduel::window::draw_text(p, kColumn[side], kRow[line], text, 0xD8D8E0);
+            }
+        menu_.draw(p, colours[1]);
+    }
     if (attract_ && view.playing) {
         p.fill(0, 186, 319, 199, 0x10101C);
         cellduel::window::draw_text(p, 8, 189, "DEMO", 0xFFE450, 0x000000);

@@ -96,6 +96,12 @@ class WindowUi {
     struct Pad;
     void window_key(int scancode, bool& handled);
     bool menu_key(int scancode);
+    bool remapped() const {
+        for (const auto& side : remapped_)
+            for (const std::string& line : side)
+                if (!line.empty()) return true;
+        return false;
+    }
     void pad_added(int device);
     void pad_removed(int32_t id);
 
@@ -108,6 +114,9 @@ class WindowUi {
     bool paused_ = false;
     bool key_test_ = false;
     cellduel::window::TitleMenu menu_;
+    // The title's controls as remapped: [player][line] (move, step, use), the
+    // keys' names where they differ from the picture's; empty where not.
+    std::string remapped_[2][3];
     int space_ = 0; // the menu's Space: 1 down next, 2 up next
     std::pair<int, int> title_choice_{0, 0};
     bool quit_asked_ = false;
