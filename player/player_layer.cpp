@@ -1,6 +1,7 @@
 #include "player_layer.h"
 
 #include "display.h"
+#include "machine.h"
 
 namespace cellduel::window {
 namespace {
@@ -111,8 +112,20 @@ void PlayerLayer::shown_dac(const uint8_t* dac, uint8_t* shown) const {
     display_dac(dac, {calm_, colour_blind_}, shown);
 }
 
+void PlayerLayer::set_note(const std::vector<std::string>& lines) {
+    note_ = lines;
+    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+}
+
+bool PlayerLayer::note_due() {
+    if (note_.empty()) return false;
+    if (std::chrono::steady_clock::now() < note_until_) return true;
+    note_.clear();
+    return true; // gone: drawn once more without it
+}
+
 bool PlayerLayer::overlays(const GameView& view) const {
-    return paused_ || (view.playing && (rings_ || tallies_));
+    return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_));
 }
 
 void PlayerLayer::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -125,6 +138,12 @@ void PlayerLayer::draw_overlays(uint32_t* picture, const GameView& view) const {
             draw_cursor_ring(p, view.cursor_x[i], view.cursor_y[i], colours[i]);
     if (view.playing && tallies_) draw_tallies(p, view.tally, colours);
     if (paused_) draw_paused(p);
+    if (!note_.empty()) {
+        const int top = kHeight - 4 - 10 * static_cast<int>(note_.size());
+        p.fill(0, top - 3, kWidth - 1, kHeight - 1, 0x10101C);
+        for (size_t i = 0; i < note_.size(); ++i)
+            draw_text(p, 4, top + 10 * static_cast<int>(i), note_[i], 0xFFE450, 0x000000);
+    }
     for (size_t i = 0; i < p.pixels.size(); ++i) picture[i] = 0xFF000000u | p.pixels[i];
 }
 
@@ -145,7 +164,7 @@ void PlayerLayer::compose(const uint8_t* screen, const uint8_t* dac, uint8_t mas
     }
     uint8_t shown[768], rgb[768];
     shown_dac(dac, shown);
-    for (int i = 0; i < 768; ++i) rgb[i] = static_cast<uint8_t>(((shown[i] & 63) * 255 + 31) / 63);
+    for (int i = 0; i < 768; ++i) rgb[i] = pc::dac_to_8bit(shown[i]);
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i)
         colours[i] = 0xFF000000u | uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 |

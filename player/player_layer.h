@@ -15,14 +15,18 @@
 //   compose(...)                     for each picture shown: what the eye gets
 #pragma once
 
+#include "display.h"
 #include "gamepads.h"
 #include "input_mapper.h"
 #include "keys.h"
 #include "overlay.h"
 #include "settings.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace cellduel::window {
@@ -50,6 +54,9 @@ class PlayerLayer {
   public:
     explicit PlayerLayer(const Settings& settings);
 
+    // One source other than a key or a pad (a page's touch controls) pressed
+    // or let go of `player`'s action.
+    void action(int player, Action action, bool down) { mapper_.action(player, action, down); }
     // A key went down (`repeat`: the system's auto-repeat) or up.
     // `at_title`: the title waits (F1 opens the key test only there);
     // `playing`: a game is under way (P and Pause pause only then).
@@ -82,6 +89,15 @@ class PlayerLayer {
     void show(bool rings, bool tallies, bool calm, bool colour_blind);
     const Settings& settings() const { return settings_; }
 
+    // The players' colours as they are shown (colour blind or not).
+    std::array<uint32_t, 2> colours() const {
+        return {player_colour(0, colour_blind_), player_colour(1, colour_blind_)};
+    }
+    // A short note over the picture (a screenshot saved, and where), for a
+    // few seconds; note_due is true while it shows, and once more when it has
+    // just gone (the picture is then drawn again without it).
+    void set_note(const std::vector<std::string>& lines);
+    bool note_due();
     // The DAC as it is shown (calm, colour blind).
     void shown_dac(const uint8_t* dac, uint8_t* shown) const;
     // Whether anything is drawn over the picture now.
@@ -103,6 +119,8 @@ class PlayerLayer {
     bool rings_, tallies_, calm_, colour_blind_;
     bool paused_ = false;
     bool key_test_ = false;
+    std::vector<std::string> note_;
+    std::chrono::steady_clock::time_point note_until_{};
 };
 
 } // namespace cellduel::window
