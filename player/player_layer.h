@@ -19,6 +19,7 @@
 #include "gamepads.h"
 #include "input_mapper.h"
 #include "keys.h"
+#include "menu.h"
 #include "overlay.h"
 #include "settings.h"
 
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cellduel::window {
@@ -53,6 +55,27 @@ inline constexpr PhysicalKey kPKey = 0x19, kEscapeKey = 0x01; // P, Esc
 class PlayerLayer {
   public:
     explicit PlayerLayer(const Settings& settings);
+
+    // The title menu (Enter or an arrow key opens it at the title): the
+    // computer's levels it offers, 1..`max_level`, and the file that keeps
+    // its last choice ("" keeps none; read now, written at each choice).
+    void set_menu(int max_level, const std::string& state_path);
+    // The menu: open (its keys reach no player), a choice for the runner
+    // (1: the computer at `level` plays player 2, 2: watch the computer play
+    // itself; 0: none), taken once; a quit asked for.
+    bool menu_open() const { return menu_.open(); }
+    int take_title_choice(int& level) {
+        const auto c = title_choice_;
+        title_choice_ = {0, 0};
+        level = c.second;
+        return c.first;
+    }
+    bool quit_asked() const { return quit_asked_; }
+    // Every key held now is let go, and its events are dropped until it comes
+    // up (the key that ended an attract demo starts nothing at the title).
+    void swallow_held_keys();
+    // An attract demo plays: labelled as one.
+    void set_attract(bool attract) { attract_ = attract; }
 
     // One source other than a key or a pad (a page's touch controls) pressed
     // or let go of `player`'s action.
@@ -96,7 +119,7 @@ class PlayerLayer {
     // A short note over the picture (a screenshot saved, and where), for a
     // few seconds; note_due is true while it shows, and once more when it has
     // just gone (the picture is then drawn again without it).
-    void set_note(const std::vector<std::string>& lines);
+    void set_note(const std::vector<std::string>& lines, int seconds = 3);
     bool note_due();
     // The DAC as it is shown (calm, colour blind).
     void shown_dac(const uint8_t* dac, uint8_t* shown) const;
@@ -112,6 +135,8 @@ class PlayerLayer {
                  uint32_t* out) const;
 
   private:
+    bool menu_key(PhysicalKey key);
+
     Settings settings_;
     InputMapper mapper_;
     PadPlayers players_;
@@ -119,6 +144,13 @@ class PlayerLayer {
     bool rings_, tallies_, calm_, colour_blind_;
     bool paused_ = false;
     bool key_test_ = false;
+    TitleMenu menu_;
+    std::string menu_state_;
+    int space_ = 0; // the menu's Space: 1 down next, 2 up next
+    std::pair<int, int> title_choice_{0, 0};
+    bool quit_asked_ = false;
+    bool attract_ = false;
+    std::vector<PhysicalKey> swallowed_;
     std::vector<std::string> note_;
     std::chrono::steady_clock::time_point note_until_{};
 };

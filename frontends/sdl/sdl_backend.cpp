@@ -45,6 +45,7 @@ namespace pc {
 bool SdlWindow::start(const WindowConfig& config, std::string& error) {
     config_ = config;
     ui_ = std::make_unique<WindowUi>(config.ui);
+    config_.ui.warnings.clear(); // shown once, by the first UI
     started_ = Clock::now();
     start_ticks_ = ticks_since_midnight();
     quit_ = false;
@@ -293,7 +294,7 @@ void SdlWindow::idle() {
     const bool note = ui_->note_due(); // shown, or just gone: drawn again
     if (note) redraw_ = true;
     restore_caption();
-    if (pending_ || screen_changed() || ui_->key_test() || showing_ui_ || note) show();
+    if (pending_ || screen_changed() || ui_->key_test() || showing_ui_ || note || redraw_) show();
     if (!pump_events()) {
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
@@ -348,11 +349,13 @@ void SdlWindow::handle(const SDL_Event& event) {
     // Esc at the title quits, as closing the window does (in fullscreen
     // there is no close button); the key test takes it for itself.
     if (event.type == SDL_KEYDOWN && !event.key.repeat &&
-        event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && at_title && !ui_->key_test()) {
+        event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && at_title && !ui_->key_test() &&
+        !ui_->menu_open()) {
         quit_ = true;
         return;
     }
     if (ui_->handle(event, at_title, view_.playing)) {
+        if (ui_->quit_asked()) quit_ = true;
         if (event.type == SDL_KEYDOWN) {
             converted_ = false; // a window key may have changed the colours
             redraw_ = true;

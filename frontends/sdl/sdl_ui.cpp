@@ -65,7 +65,31 @@ std::string sdl_settings_directory() {
     return dir;
 }
 
-WindowUi::WindowUi(const UiOptions& options) : options_(options), player_(options.settings) {}
+namespace {
+
+// The settings' complaints as a note: how many, and the first few, each
+// without its file's name and cut to the picture's width.
+std::vector<std::string> settings_note(const std::vector<std::string>& warnings) {
+    constexpr size_t kColumns = 39, kShown = 3;
+    std::vector<std::string> lines = {"The settings file: " + std::to_string(warnings.size()) +
+                                      " thing" + (warnings.size() == 1 ? "" : "s") + " skipped"};
+    for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
+        std::string w = warnings[i];
+        const size_t colon = w.find(": ");
+        if (colon != std::string::npos && colon + 2 < w.size()) w = w.substr(colon + 2);
+        if (w.size() > kColumns) w = w.substr(0, kColumns - 3) + "...";
+        lines.push_back(w);
+    }
+    if (warnings.size() > kShown) lines.push_back("(all of them on standard error)");
+    return lines;
+}
+
+} // namespace
+
+WindowUi::WindowUi(const UiOptions& options) : options_(options), player_(options.settings) {
+    if (!options.warnings.empty()) player_.set_note(settings_note(options.warnings), 8);
+    player_.set_menu(options.max_level, options.menu_state);
+}
 
 WindowUi::~WindowUi() {
     for (auto& [id, controller] : pads_) SDL_GameControllerClose(controller);

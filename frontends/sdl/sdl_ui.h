@@ -54,13 +54,22 @@ class WindowUi {
     bool paused() const { return player_.paused(); }
     void set_paused(bool paused) { player_.set_paused(paused); }
     bool key_test() const { return player_.key_test(); }
+    // The title menu, its choice for the runner and a quit asked for; the
+    // keys that ended an attract demo, and its label (see PlayerLayer).
+    bool menu_open() const { return player_.menu_open(); }
+    int take_title_choice(int& level) { return player_.take_title_choice(level); }
+    bool quit_asked() const { return player_.quit_asked(); }
+    void swallow_held_keys() { player_.swallow_held_keys(); }
+    void set_attract(bool attract) { player_.set_attract(attract); }
     // The players' colours as the window shows them now (colour blind or not).
     std::array<uint32_t, 2> colours() const { return player_.colours(); }
     // The DAC as the window shows it (calm, colour blind).
     void shown_dac(const uint8_t* dac, uint8_t* shown) const { player_.shown_dac(dac, shown); }
     // A short note over the picture (a screenshot saved, and where), for a
     // few seconds; true while it shows, and once more when it has just gone.
-    void set_note(const std::vector<std::string>& lines) { player_.set_note(lines); }
+    void set_note(const std::vector<std::string>& lines, int seconds = 3) {
+        player_.set_note(lines, seconds);
+    }
     bool note_due() { return player_.note_due(); }
     // Whether anything is drawn over the picture now, and drawing it over a
     // 320 x 200 picture of 0x..RRGGBB pixels.

@@ -59,6 +59,12 @@ class SdlWindow final : public Window {
     void close(const Machine& machine) override;
 
     bool quit_requested() const override { return quit_; }
+    int take_title_choice(int& level) override { return ui_->take_title_choice(level); }
+    void set_attract(bool attract) override {
+        ui_->set_attract(attract);
+        if (!attract) ui_->swallow_held_keys();
+        redraw_ = true;
+    }
 
     void set_status(const std::string& line) override;
 
