@@ -16,9 +16,29 @@ constexpr int kWidth = 320, kHeight = 200;
 
 PlayerLayer::PlayerLayer(const Settings& settings)
     : settings_(settings), mapper_(settings), rings_(settings.cursor_rings),
-      tallies_(settings.tallies), calm_(settings.calm), colour_blind_(settings.colour_blind) {}
+      tallies_(settings.tallies), calm_(settings.calm), colour_blind_(settings.colour_blind) {
+    // The title's picture names the original keys; a remap is written over them.
+    const Settings defaults = default_settings();
+    auto first = [](const std::vector<PhysicalKey>& keys) {
+        return keys.empty() ? std::string("-") : std::string(key_name(keys[0]));
+    };
+    for (int p = 0; p < 2; ++p) {
+        const auto& k = settings.keys[p];
+        const auto& d = defaults.keys[p];
+        if (k[0] != d[0] || k[1] != d[1] || k[2] != d[2] || k[3] != d[3])
+            remapped_[p][0] =
+                first(k[0]) + " " + first(k[1]) + " " + first(k[2]) + " " + first(k[3]);
+        for (int a = 4; a < 6; ++a) {
+            if (k[a] == d[a]) continue;
+            std::string names = first(k[a]);
+            if (k[a].size() > 1) names += " or " + std::string(key_name(k[a][1]));
+            remapped_[p][a - 3] = names;
+        }
+    }
+}
 
 void PlayerLayer::set_menu(int max_level, const std::string& state_path) {
+    menu_offered_ = true;
     menu_.set_level_range(1, max_level);
     menu_state_ = state_path;
     if (!state_path.empty()) {
@@ -131,7 +151,7 @@ void PlayerLayer::key(PhysicalKey key, bool down, bool repeat, bool at_title, bo
             paused_ = !paused_;
             return;
         }
-        if (at_title && !key_test_ && menu_key(key)) return;
+        if (at_title && !key_test_ && menu_offered_ && menu_key(key)) return;
     }
     // The menu's keys reach no player at the title while it is open.
     if (at_title && menu_.open() && !key_test_) return;
@@ -227,7 +247,7 @@ bool PlayerLayer::note_due() {
 
 bool PlayerLayer::overlays(const GameView& view) const {
     return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_ || attract_)) ||
-           (!view.playing && menu_.open());
+           (!view.playing && (menu_.open() || remapped()));
 }
 
 void PlayerLayer::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -240,7 +260,22 @@ void PlayerLayer::draw_overlays(uint32_t* picture, const GameView& view) const {
             draw_cursor_ring(p, view.cursor_x[i], view.cursor_y[i], colours[i]);
     if (view.playing && tallies_) draw_tallies(p, view.tally, colours);
     if (paused_) draw_paused(p);
-    if (!view.playing) menu_.draw(p, colours[1]);
+    if (!view.playing) {
+        // The title's controls, remapped: the panel's own colour over the
+        // original names, ours in light grey (columns and rows as the picture has them).
+        const uint32_t panel = p.at(20, 131);
+        constexpr int kColumn[2] = {110, 230}, kColumns[2] = {15, 9}, kRow[3] = {93, 106, 119};
+        for (int side = 0; side < 2; ++side)
+            for (int line = 0; line < 3; ++line) {
+                std::string text = remapped_[side][line];
+                if (text.empty()) continue;
+                if (static_cast<int>(text.size()) > kColumns[side]) text.resize(kColumns[side]);
+                p.fill(kColumn[side] - 1, kRow[line] - 1, kColumn[side] + 8 * kColumns[side] - 1,
+                       kRow[line] + 8, panel);
+                draw_text(p, kColumn[side], kRow[line], text, 0xD8D8E0);
+            }
+        menu_.draw(p, colours[1]);
+    }
     if (attract_ && view.playing) {
         p.fill(0, 186, kWidth - 1, kHeight - 1, 0x10101C);
         draw_text(p, 8, 189, "DEMO", 0xFFE450, 0x000000);

@@ -136,6 +136,12 @@ class PlayerLayer {
 
   private:
     bool menu_key(PhysicalKey key);
+    bool remapped() const {
+        for (const auto& side : remapped_)
+            for (const std::string& line : side)
+                if (!line.empty()) return true;
+        return false;
+    }
 
     Settings settings_;
     InputMapper mapper_;
@@ -145,12 +151,16 @@ class PlayerLayer {
     bool paused_ = false;
     bool key_test_ = false;
     TitleMenu menu_;
+    bool menu_offered_ = false; // set_menu: the front end has a title menu
     std::string menu_state_;
     int space_ = 0; // the menu's Space: 1 down next, 2 up next
     std::pair<int, int> title_choice_{0, 0};
     bool quit_asked_ = false;
     bool attract_ = false;
     std::vector<PhysicalKey> swallowed_;
+    // The title's controls as remapped: [player][line] (move, step, use), the
+    // keys' names where they differ from the picture's; empty where not.
+    std::string remapped_[2][3];
     std::vector<std::string> note_;
     std::chrono::steady_clock::time_point note_until_{};
 };

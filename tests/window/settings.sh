@@ -127,3 +127,15 @@ xwin match "$shot" "$data/vasktitl.pcx" --palette >/dev/null || fail "the note r
 pass "the settings' problems: named on stderr and in a note over the title, never on the machine's screen"
 xwin close "$wid"
 await_exit
+
+# A remap shows in the title's controls in the window (player 1's move keys,
+# "J L Up Down"), never on the machine's screen.
+start_game 3 --config "$cfg"
+await '^showing title$' "the title with the remapped controls"
+shot=$(screenshot) || exit 1
+xwin match "$shot" "$data/vasktitl.pcx" --palette >/dev/null || fail "the remap reached the machine's screen"
+changed=$(xwin differ "$shot" "$wid")
+((changed > 20)) || fail "the title's controls do not show the remap ($changed pixels differ)"
+pass "a remap shows in the title's controls in the window ($changed pixels), not on the machine's screen"
+xwin close "$wid"
+await_exit
