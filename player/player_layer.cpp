@@ -247,7 +247,7 @@ bool PlayerLayer::note_due() {
 
 bool PlayerLayer::overlays(const GameView& view) const {
     return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_ || attract_)) ||
-           (!view.playing && (menu_.open() || remapped()));
+           (!view.playing && (menu_.open() || remapped() || network_player_ != 0));
 }
 
 void PlayerLayer::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -274,6 +274,20 @@ void PlayerLayer::draw_overlays(uint32_t* picture, const GameView& view) const {
                        kRow[line] + 8, panel);
                 draw_text(p, kColumn[side], kRow[line], text, 0xD8D8E0);
             }
+        if (network_player_ != 0) {
+            // A network game: no pause and no computer, but a side of one's own.
+            // The picture's lines, covered in its own colour beside them.
+            auto line = [&](int y, const std::string& text, uint32_t colour) {
+                p.fill(8, y - 1, 311, y + 8, p.at(6, y + 3));
+                draw_text(p, (320 - 8 * static_cast<int>(text.size())) / 2, y, text, colour,
+                          0x000000);
+            };
+            line(138, "Esc ends the game for both players", 0xD8D8E0);
+            line(158,
+                 network_player_ == 1 ? "You: player 1 (green), either key set"
+                                      : "You: player 2 (red), either key set",
+                 colours[network_player_ - 1]);
+        }
         menu_.draw(p, colours[1]);
     }
     if (attract_ && view.playing) {

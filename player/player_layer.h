@@ -74,6 +74,8 @@ class PlayerLayer {
     // Every key held now is let go, and its events are dropped until it comes
     // up (the key that ended an attract demo starts nothing at the title).
     void swallow_held_keys();
+    // A network game's side, 1 or 2 (0: none): its title names it.
+    void set_network_player(int player) { network_player_ = player; }
     // An attract demo plays: labelled as one.
     void set_attract(bool attract) { attract_ = attract; }
 
@@ -152,6 +154,7 @@ class PlayerLayer {
     bool key_test_ = false;
     TitleMenu menu_;
     bool menu_offered_ = false; // set_menu: the front end has a title menu
+    int network_player_ = 0;    // a network game's side (set_network_player)
     std::string menu_state_;
     int space_ = 0; // the menu's Space: 1 down next, 2 up next
     std::pair<int, int> title_choice_{0, 0};

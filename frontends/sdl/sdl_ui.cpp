@@ -89,6 +89,7 @@ std::vector<std::string> settings_note(const std::vector<std::string>& warnings)
 WindowUi::WindowUi(const UiOptions& options) : options_(options), player_(options.settings) {
     if (!options.warnings.empty()) player_.set_note(settings_note(options.warnings), 8);
     player_.set_menu(options.max_level, options.menu_state);
+    player_.set_network_player(options.network_player);
 }
 
 WindowUi::~WindowUi() {
