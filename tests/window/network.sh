@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A network game in the window (the joiner; the host headless on 127.0.0.1):
-# the status line names this side's player, and at the end the window shows
+# the title names this side's player (in place of the lines for a game on one
+# machine), and at the end the window shows
 # the result screen with the game's result, where the game on one machine
 # would; Esc closes it. Then once more with the host leaving mid-game: the
 # same screen, the early end said on stderr.
@@ -18,6 +19,15 @@ for how in end leave; do
         >"$work/$how-host.out" 2>"$work/$how-host.err" &
     host_pid=$!
     start_game --join "127.0.0.1:$port"
+    if [[ $how == end ]]; then
+        # The title names this side's player, in its colour, where a game on one
+        # machine suggests the computer: red letters on the line at row 158.
+        await '^showing title$' "the title"
+        coords=$(for x in $(seq 40 2 280); do for y in 159 161 163; do printf '%s,%s ' "$x" "$y"; done; done)
+        # shellcheck disable=SC2086
+        red=$(xwin picture "$wid" $coords | awk '$2 > 150 && $3 < 110 && $4 < 110' | wc -l)
+        ((red > 10)) || fail "the title does not name player 2 in red ($red red pixels)"
+    fi
     press space
     await '^net playing$' "the network game's start"
     if [[ $how == leave ]]; then
