@@ -53,16 +53,11 @@ struct Controls {
         int speed;
     };
     std::deque<Press> presses;
-    bool extended = false;
 
     void feed(const std::vector<uint8_t>& bytes) {
         for (uint8_t byte : bytes) {
-            if (byte == 0xE0) {
-                extended = true;
-                continue;
-            }
-            extended = false;
-            if (byte & 0x80) continue; // releases
+            if (byte == 0xE0) continue; // an extended key's prefix: its code follows
+            if (byte & 0x80) continue;  // releases
             switch (byte) {
             case 57: // Space
             case kPauseKey:
@@ -118,7 +113,6 @@ class PlaybackHost final : public demo::DemoHost {
     void sync(const Game& game, pc::SyncPoint point) {
         bytes_.clear();
         window_.sync(game.pc, point, bytes_);
-        if (window_.take_pause_key()) controls_.presses.push_back({Controls::Action::pause, 0});
         controls_.feed(bytes_);
         if (window_.quit_requested() || pc::stop_signalled())
             controls_.presses.push_back({Controls::Action::stop, 0});

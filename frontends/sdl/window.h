@@ -84,8 +84,6 @@ class Window {
                                const std::function<std::string()>& /*next_opponent*/) {
         return result_screen(machine);
     }
-    // True once for each press of the Pause key (which never reaches the keyboard).
-    virtual bool take_pause_key() { return false; }
     // The pace from now on: pictures a second, 0 as fast as they come.
     virtual void set_fps(int fps) { (void)fps; }
 };
@@ -95,9 +93,8 @@ class Window {
 //
 // In the window: F11 toggles fullscreen, F12 saves the machine's screen as
 // cellduel-NNNN.png in the current directory (never replacing a file) and
-// names it on standard error; neither key reaches the keyboard, nor does the
-// Pause key (take_pause_key), nor do the
-// window's own keys (see sdl_ui.h). Keys and pads reach the game through the
+// names it on standard error; neither key reaches the keyboard, nor do the
+// Pause key and the window's own keys (see sdl_ui.h). Keys and pads reach the game through the
 // player's settings (config.ui).
 std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error);
 
