@@ -114,7 +114,7 @@ NetVerdict verify_net_log_text(std::string_view text, const std::string& name,
             if (!replay) {
                 Game start;
                 start_and_leave_title(start, config, nullptr);
-                replay = std::make_unique<NetGame>(start, nullptr);
+                replay = std::make_unique<NetGame>(start, nullptr, 1);
             }
             uint32_t frame = 0;
             unsigned p1 = 0, p2 = 0;

@@ -1,6 +1,6 @@
 #include "options.h"
 
-#include "enet_transport.h"
+#include "udp_transport.h"
 
 #include "game.h"
 #include "script.h"
@@ -10,7 +10,8 @@ namespace {
 
 bool parse_int(const std::string& text, int low, int high, int& value) {
     uint64_t n = 0;
-    if (!pc::parse_number(text, static_cast<uint64_t>(high), n) || n < static_cast<uint64_t>(low))
+    if (!cellduel::parse_number(text, static_cast<uint64_t>(high), n) ||
+        n < static_cast<uint64_t>(low))
         return false;
     value = static_cast<int>(n);
     return true;
@@ -165,6 +166,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             }
         } else if (name == "p1" || name == "p2") {
             ok = take_value();
+            if (ok) options.side_given[name[1] - '1'] = true;
             if (ok && !bot::parse_side(value, options.side[name[1] - '1'])) {
                 error = "--" + name + " takes cpu or cpu:LEVEL (LEVEL 1..5), not '" +
                         value.substr(0, 40) + "'";
@@ -194,6 +196,12 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
     }
     if (!options.script.empty() && !options.headless) {
         error = "--script needs --headless";
+        return false;
+    }
+    if (!options.play.empty() && options.headless &&
+        (options.side_given[0] || options.side_given[1])) {
+        error = "--p1 and --p2 with --play choose who plays after a take-over (T) in the window; "
+                "a headless check plays the demo's own keys";
         return false;
     }
     if (!options.script.empty() && !options.play.empty()) {
@@ -271,7 +279,8 @@ std::string usage_text() {
            "  --chart DEMO OUT.png  write a chart of each player's cells over DEMO's game\n"
            "  --host [PORT]      wait for an opponent on UDP PORT (default 24640) and play\n"
            "                     player 1; put LIMIT before --host\n"
-           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640)\n"
+           "  --join HOST[:PORT] play player 2 against the host at HOST (default port 24640);\n"
+           "                     an IPv6 address alone, or as [ADDRESS]:PORT\n"
            "  --input-delay N    network: frames between a key and its effect, 0..8 (default:\n"
            "                     chosen from the round trip, 1..8)\n"
            "  --net-log FILE     network: write every confirmed frame's inputs and hash\n"

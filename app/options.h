@@ -43,6 +43,7 @@ struct Options {
     bool calm = false;         // --calm: the players' colours at a steady brightness
     bool colour_blind = false; // --colour-blind: the players in blue and orange
     bot::Seat side[2];         // --p1, --p2: a person (default) or the computer
+    bool side_given[2] = {};   // --p1, --p2 were given (with --play: who plays after T)
 };
 
 // Parses argv. On a bad command line returns false with `error` set (for a

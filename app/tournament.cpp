@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     // Each script seat plays its own script.
     for (cellduel::bot::Seat& p : players) {
         if (p.kind != cellduel::bot::Seat::Kind::script) continue;
-        pc::Script script;
+        cellduel::Script script;
         int line = 0;
-        if (!pc::load_script(p.script, script, line, error)) {
+        if (!cellduel::load_script(p.script, script, line, error)) {
             if (line > 0)
                 std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
             else
@@ -102,9 +102,7 @@ int main(int argc, char** argv) {
                              error.c_str());
             return 2;
         }
-        auto keys = std::make_shared<cellduel::bot::KeyEvents>();
-        for (const pc::FrameEvent& e : script.frames) keys->emplace_back(e.frame, e.byte);
-        p.script_keys = std::move(keys);
+        p.script_keys = std::make_shared<cellduel::FrameEvents>(std::move(script.frames));
     }
 
     const auto started = std::chrono::steady_clock::now();

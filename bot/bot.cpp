@@ -118,11 +118,7 @@ uint8_t PlanRunner::keys(const Seen& me, int frames_left) {
 }
 
 void key_bytes(int side, uint8_t& held, uint8_t want, std::vector<uint8_t>& out) {
-    const auto codes = kPlayerKeys[side].codes();
-    for (int i = 0; i < 6; ++i) {
-        const uint8_t bit = static_cast<uint8_t>(1u << i);
-        if ((held ^ want) & bit) out.push_back(want & bit ? codes[i] : codes[i] | 0x80);
-    }
+    key_bytes_between(side, held, want, out);
     held = want;
 }
 

@@ -9,12 +9,12 @@
 namespace cellduel::demo {
 namespace {
 
-using pc::parse_number;
+using cellduel::parse_number;
 
 // A title wait polls a few dozen times a second, at most some hundreds while
 // keys are pressed: this many polls is days at the title, and no demo's.
 constexpr uint64_t kMostTitleHandOffs = (1u << 24) - 1;
-using pc::quoted;
+using cellduel::quoted;
 
 std::string hex64(uint64_t value) {
     char text[20];
@@ -50,7 +50,7 @@ std::string stamp_text(const Stamp& stamp) {
 }
 
 std::string key_text(uint8_t byte) {
-    const char* name = pc::key_name(static_cast<uint8_t>(byte & 0x7F));
+    const char* name = cellduel::key_name(static_cast<uint8_t>(byte & 0x7F));
     if (!name || (byte & 0x7F) == 0) return "byte " + std::to_string(byte);
     return std::string(byte & 0x80 ? "up " : "down ") + name;
 }
@@ -102,6 +102,14 @@ class Parser {
                 return fail("'clock' is 'real' or 'virtual'");
             demo_.virtual_clock = words[1] == "virtual";
             seen_clock_ = true;
+            return true;
+        }
+        if (what == "player") {
+            if (events_started_) return fail("'player' belongs to the header, before the events");
+            if (words.size() != 3 || (words[1] != "1" && words[1] != "2") || words[2].size() != 5 ||
+                words[2].substr(0, 4) != "cpu:" || words[2][4] < '1' || words[2][4] > '9')
+                return fail("'player' is 'player 1 cpu:LEVEL' or 'player 2 cpu:LEVEL'");
+            demo_.players[words[1][0] - '1'] = std::string(words[2]);
             return true;
         }
         if (what == "title" || what == "at") return event(words);
@@ -251,7 +259,7 @@ class Parser {
             byte = static_cast<uint8_t>(value);
         } else if (what == "down" || what == "up") {
             uint8_t code = 0;
-            if (!pc::parse_key(words[3], code, error_)) return false;
+            if (!cellduel::parse_key(words[3], code, error_)) return false;
             byte = what == "down" ? code : static_cast<uint8_t>(code + 128);
         } else {
             return fail("unknown event " + quoted(what) + " (down, up, byte, tick or quit)");
@@ -329,7 +337,7 @@ bool parse_demo(std::string_view text, Demo& demo, int& line, std::string& error
     size_t pos = 0;
     std::vector<std::string_view> words;
     while (pos < text.size()) {
-        if (!pc::read_line(text, pos, line, words, error)) return false;
+        if (!cellduel::read_line(text, pos, line, words, error)) return false;
         if (words.empty()) continue;
         last_line = line;
         parser.line_ = line;
@@ -350,6 +358,9 @@ std::string format_demo(const Demo& demo) {
     out += "fps " + std::to_string(demo.fps) + "\n";
     out += "limit " + std::to_string(demo.time_limit) + "\n";
     out += std::string("clock ") + (demo.virtual_clock ? "virtual" : "real") + "\n";
+    for (int side = 0; side < 2; ++side)
+        if (!demo.players[side].empty())
+            out += "player " + std::to_string(side + 1) + " " + demo.players[side] + "\n";
     size_t e = 0, t = 0;
     // Ticks before events at the same stamp: a clock read comes before the
     // hand-off that shares its stamp.

@@ -15,6 +15,7 @@
 //                                          window's pace: 0 flat out)
 //     limit 60                             the time limit in seconds
 //     clock real                           "real": the tick values read are below; "virtual"
+//     player 2 cpu:3                       a side the computer played (none: people)
 //     title 0 tick 1234567                 a tick value the game read
 //     title 3 down space                   a key byte: down KEY, up KEY or byte N
 //     at 0.0 up space
@@ -75,6 +76,8 @@ struct Demo {
     int fps = 35;
     int32_t time_limit = 60;
     bool virtual_clock = true;
+    // Who played each side when it was the computer ("cpu:3"); empty: a person.
+    std::string players[2];
     std::vector<Event> events; // in stamp order
     std::vector<Tick> ticks;   // in stamp order (real clock only)
     std::vector<Check> checks; // checks[f]: the state after frame f

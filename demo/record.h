@@ -4,13 +4,13 @@
 #pragma once
 
 #include "demo.h"
-#include "runner.h"
+#include "seam.h"
 
 #include <string>
 
 namespace cellduel::demo {
 
-class Recorder final : public InputObserver {
+class Recorder final : public Observer {
   public:
     // A demo of a game started with `config` on `disk`.
     Recorder(const GameConfig& config, const pc::Disk& disk, const std::string& game_version);
@@ -24,9 +24,14 @@ class Recorder final : public InputObserver {
     void quit(const Game& game) override;
     void restart() override;
     // After each frame of play: its check line.
-    void frame(const Game& game);
+    void frame(const Game& game) override;
     // At the end of the game, its result text taken (run_game takes it): the end line.
     void finish(const Game& game);
+
+    // Notes that the computer plays `side` (0 or 1) at `level` (0: a person).
+    void set_player(int side, int level) {
+        demo_.players[side] = level > 0 ? "cpu:" + std::to_string(level) : std::string();
+    }
 
     const Demo& demo() const { return demo_; }
 

@@ -133,6 +133,85 @@ void scripts() {
     put_text("fuzz_script", "cut.demo", demo.substr(0, demo.find("at 1.0 quit")));
 }
 
+// Demos to be played: a virtual clock's game of a few frames with keys in
+// play, a real clock's, one closed at its title, and one whose space the
+// title never sees. Their check lines hold no real hashes: a check stops at
+// frame 0, playback and seeking go on.
+void played_demos() {
+    const std::string header =
+        "cellduel-demo 1\ngame-version 1.0.0\npicture vasktitl.pcx 00000000\n"
+        "picture vask2.pcx 00000000\nstart-tick 7\nfps 35\nlimit 60\n";
+    auto check = [](int frame) {
+        return "check " + std::to_string(frame) +
+               " 0123456789abcdef machine=00000001 screen=00000002 dac=00000003 fb=00000004 "
+               "keys=00000005 players=00000006 tally=00000007 palette=00000008 "
+               "random=00000009 main=0000000a\n";
+    };
+    std::string keys = header + "clock virtual\ntitle 3 down space\nat 0.0 up space\n"
+                                "at 0.0 down left\nat 0.0 down enter\n";
+    for (int f = 0; f < 6; ++f) {
+        if (f == 2) keys += "at 2.0 up enter\nat 2.0 down a\nat 2.0 down kp5\n";
+        if (f == 4) keys += "at 4.0 up kp5\nat 4.3 down ctrl\nat 4.3 byte 224\n";
+        keys += check(f);
+    }
+    put_text("fuzz_demo_play", "keys.demo", keys + "end 6 0000000000000000\n");
+    put_text("fuzz_demo_play", "real-clock.demo",
+             header +
+                 "clock real\ntitle 0 tick 100\ntitle 1 down space\ntitle 2 tick 101\n"
+                 "at 0.0 up space\nat 0.1 tick 102\n" +
+                 check(0) + "at 1.0 quit\nat 1.1 tick 103\n" + check(1) +
+                 "end 2 0000000000000000\n");
+    put_text("fuzz_demo_play", "closed-at-title.demo",
+             header + "clock virtual\ntitle 5 quit\nend 0 0000000000000000\n");
+    put_text("fuzz_demo_play", "unseen-space.demo",
+             header + "clock virtual\ntitle 2 down space\ntitle 2 up space\n"
+                      "end 0 0000000000000000\n");
+}
+
+// Repairs: a byte of flags, patches of (24-bit offset, byte) ended by 0xFF,
+// then both players' inputs for the frames played after the state is taken.
+void repair_states() {
+    put("fuzz_restore_state", "as-saved", {0, 0xFF, 1, 2, 0x10, 0x20, 4, 8});
+    put("fuzz_restore_state", "patched",
+        {0, 0x10, 0x00, 0x00, 0x7F, 0x34, 0x12, 0x00, 0x03, 0x00, 0x20, 0x01, 0xFF, 0xFF, 1, 2});
+    put("fuzz_restore_state", "cut", {1, 0x00, 0x40, 0x00, 0x00, 0xFF});
+    Bytes many = {0};
+    for (int i = 0; i < 40; ++i)
+        many.insert(many.end(), {static_cast<uint8_t>(i * 37), static_cast<uint8_t>(i * 11),
+                                 static_cast<uint8_t>(i % 3), static_cast<uint8_t>(255 - i)});
+    many.push_back(0xFF);
+    put("fuzz_restore_state", "many-patches", many);
+}
+
+// Net logs: made ones (first byte even: a limit, a start tick, then inputs),
+// one with a frame's hash changed, and texts as they stand (first byte odd).
+void net_logs() {
+    put("fuzz_net_log", "made", {0, 1, 42, 0x01, 0x10, 0x02, 0x20, 0x30, 0x00, 0x04, 0x08});
+    put("fuzz_net_log", "made-changed", {2, 0, 9, 2, 0x10, 0x01, 0x20, 0x02, 0x08, 0x04});
+    auto text = [](const std::string& name, const std::string& log) {
+        put_text("fuzz_net_log", name, "\x01" + log);
+    };
+    const std::string header =
+        "cellduel net log 1\nside joiner\ntime-limit 20\nstart-tick 5\ninput-delay 2\n";
+    text("text", header + "frame 0 00 00 0123456789abcdef\nframe 1 01 10 fedcba9876543210\n");
+    text("repaired", header + "# frame 3 differs from the other player's: repaired by sending "
+                              "the host's state at frame 5 (812 bytes compressed)\n");
+    text("bad-header", "cellduel net log 1\ntime-limit 0\nstart-tick -1\n");
+    text("bad-frame", header + "frame 0 00 80 0123456789abcdef\nframe 7 00 00 x\n");
+}
+
+// Scripts for a tournament seat: keys of player 1 in the first frames.
+void tournament_scripts() {
+    put_text("fuzz_tournament_script", "moves.script",
+             "at 0 down left\nat 0 down enter\nat 1 up enter\nat 1 down kp5\nat 2 up kp5\n"
+             "at 2 up left\nat 2 down up\nat 3 byte 0xE0\nat 3 down esc\n");
+    put_text("fuzz_tournament_script", "both-sides.script",
+             "start-tick 9\nfps 1000\ntitle down space\nat 0 down a\nat 0 down left\n"
+             "at 1 up a\nat 4294967295 up left\n");
+    put_text("fuzz_tournament_script", "empty.script", "");
+    put_text("fuzz_tournament_script", "bad.script", "at 2 down w\nat 1 up w\n");
+}
+
 void command_lines() {
     auto line = [](const std::string& name, std::initializer_list<std::string> args) {
         Bytes bytes;
@@ -231,6 +310,10 @@ int main(int argc, char** argv) {
     pictures();
     palettes();
     scripts();
+    played_demos();
+    repair_states();
+    net_logs();
+    tournament_scripts();
     command_lines();
     key_sequences();
     packets();

@@ -15,7 +15,7 @@ fi
 build=$(cd "$1" && pwd) || exit 2
 seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game fuzz_packet fuzz_settings}
+targets=${FUZZ_TARGETS:-fuzz_pcx fuzz_palette fuzz_script fuzz_command_line fuzz_game fuzz_packet fuzz_settings fuzz_demo_play fuzz_restore_state fuzz_net_log fuzz_tournament_script}
 workers=${FUZZ_WORKERS:-1}
 
 # Longest input worth trying: a picture with every pixel a literal byte and a

@@ -6,7 +6,7 @@
 //
 // The session never reads a clock or a keyboard itself: the runner calls
 // poll() and tick() with its own time, once a frame, and gives the local
-// player's keys; so the same code runs over ENet in real time and over a
+// player's keys; so the same code runs over UDP in real time and over a
 // lossy test link on a test's clock.
 #pragma once
 

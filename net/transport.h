@@ -1,6 +1,7 @@
 // How messages travel between the two machines: links to peers, each with an
 // unreliable channel (late or lost packets are simply gone) and a reliable,
-// ordered one. ENet carries a real game; a seeded lossy link carries tests.
+// ordered one. Our own layer over UDP carries a real game; a seeded lossy link
+// carries tests.
 #pragma once
 
 #include <cstdint>

@@ -47,6 +47,18 @@ void display_dac(const uint8_t* dac, const ColourSettings& settings, uint8_t* sh
     put(shown + 3 * 4, kYellow, 63, 63);
     for (int c = 100; c <= 107; ++c) put(shown + 3 * c, kSkyBlue, dac[3 * c + 1] & 63, 62);
     for (int c = 108; c <= 115; ++c) put(shown + 3 * c, kOrange, dac[3 * c] & 63, 60);
+    // The title's and the side panels' greens and reds (the pictures' own
+    // entries: the lettering ramps 64..95, the panels' faint colonies 117..132,
+    // the controls' player names 133 and 134), as bright as they were.
+    auto brightness = [&](int c) {
+        return std::max({dac[3 * c] & 63, dac[3 * c + 1] & 63, dac[3 * c + 2] & 63});
+    };
+    for (int c = 64; c <= 79; ++c) put(shown + 3 * c, kSkyBlue, brightness(c), 63);
+    for (int c = 80; c <= 95; ++c) put(shown + 3 * c, kOrange, brightness(c), 63);
+    for (int c = 117; c <= 124; ++c) put(shown + 3 * c, kSkyBlue, brightness(c), 63);
+    for (int c = 125; c <= 132; ++c) put(shown + 3 * c, kOrange, brightness(c), 63);
+    put(shown + 3 * 133, kSkyBlue, brightness(133), 63);
+    put(shown + 3 * 134, kOrange, brightness(134), 63);
 }
 
 uint32_t player_colour(int player, bool colour_blind) {

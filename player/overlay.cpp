@@ -142,6 +142,8 @@ RgbPicture render_key_test(const Settings& settings, const bool held[kPlayerCoun
             draw_text(picture, x0 + 147 - 3 - text_width(keys), y, keys, on ? kBlack : kDim);
         }
     }
+    // What the "+" means ("Left+": Left, and more keys for that action).
+    centred(169, "Key+: that key and others", kDim);
     centred(180, "F1 or Esc: back to the title", kLight);
     return picture;
 }

@@ -94,6 +94,13 @@ RgbPicture render_chart(const CellChart& chart, int width, int height, const uin
     return p;
 }
 
+void set_final_arena(ResultView& view, const uint8_t* frame_buffer, const uint8_t* dac) {
+    view.arena.resize(140 * 140);
+    for (size_t y = 0; y < 140; ++y)
+        std::copy_n(frame_buffer + (30 + y) * 320 + 90, 140, view.arena.begin() + y * 140);
+    std::copy_n(dac, sizeof view.dac, view.dac);
+}
+
 std::string result_headline(const unsigned tally[2]) {
     if (tally[0] == tally[1]) return "A draw";
     return tally[0] > tally[1] ? "Player 1 wins" : "Player 2 wins";
@@ -129,8 +136,12 @@ RgbPicture render_result(const ResultView& view, const uint32_t colours[2],
     for (int y = 0; y < chart.height; ++y)
         for (int x = 0; x < chart.width; ++x) p.put(cx + x, 56 + y, chart.at(x, y));
     // What comes next.
-    draw_text(p, 8, 174, "Next, player 2: " + view.opponent, kDim);
-    draw_text(p, 4, 188, "Space: play again  O: change  Esc: quit", kText);
+    if (view.next_game) {
+        draw_text(p, 8, 174, "Next, player 2: " + view.opponent, kDim);
+        draw_text(p, 4, 188, "Space: play again  O: change  Esc: quit", kText);
+    } else {
+        draw_text(p, 8, 188, "Space or Esc: " + view.leave, kText);
+    }
     return p;
 }
 

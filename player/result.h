@@ -37,7 +37,14 @@ struct ResultView {
     unsigned tally[2] = {}; // the last generation's cells of players 1 and 2
     CellChart chart;
     std::string opponent; // who plays player 2 in the next game ("a person", "level 3")
+    // False where no game follows (a demo's): the keys line then says how to leave.
+    bool next_game = true;
+    // What leaving it does when no game follows ("close", "back to the demo").
+    std::string leave = "close";
 };
+
+// Takes the final arena and its DAC from a game's 320 x 200 frame buffer.
+void set_final_arena(ResultView& view, const uint8_t* frame_buffer, const uint8_t* dac);
 
 // The headline: "Player 1 wins", "Player 2 wins", or "A draw" for equal counts
 // (0 - 0 included, where the game's own lines name player 1).

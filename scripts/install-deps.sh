@@ -6,7 +6,7 @@
 #   scripts/install-deps.sh --web    and what the browser build needs (./web.sh)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libsdl2-dev libpng-dev zlib1g-dev libenet-dev pkg-config)
+packages=(cmake ninja-build g++ libsdl2-dev libpng-dev zlib1g-dev pkg-config)
 if [[ "${1:-}" == "--web" ]]; then
   # Debian's emscripten (with its node), and python3 to serve the page.
   packages+=(emscripten nodejs python3)

@@ -357,7 +357,7 @@ TEST(BotGameTest, ScriptPlayersMoveOntoTheirSide) {
     EXPECT_EQ(byte_for_side(75, 1), 30);
     EXPECT_EQ(byte_for_side(28 | 0x80, 1), 29 | 0x80);
     EXPECT_EQ(byte_for_side(1, 1), 1); // Escape is nobody's
-    const KeyEvents events = {{0, 75}, {3, 75 | 0x80}};
+    const FrameEvents events = {{0, 75}, {3, 75 | 0x80}};
     EXPECT_TRUE(drives_side(events, 0));
     EXPECT_FALSE(drives_side(events, 1));
 }
@@ -366,13 +366,13 @@ TEST(BotGameTest, EachScriptSeatPlaysItsOwnScript) {
     // Player 1's left held from frame 0 in one script; the other script is empty.
     Seat moving, empty;
     moving.kind = empty.kind = Seat::Kind::script;
-    moving.script_keys = std::make_shared<KeyEvents>(KeyEvents{{0, 75}});
-    empty.script_keys = std::make_shared<KeyEvents>();
+    moving.script_keys = std::make_shared<FrameEvents>(FrameEvents{{0, 75}});
+    empty.script_keys = std::make_shared<FrameEvents>();
     for (const bool swapped : {false, true}) {
         const GameRecord r = swapped ? play_match_game(empty, moving, 0, short_game(), true)
                                      : play_match_game(moving, empty, 0, short_game(), true);
         const uint8_t left = swapped ? 30 : 75; // moved onto player 2's side when it sits there
-        EXPECT_EQ(r.bytes, (KeyEvents{{0, left}})) << "swapped " << swapped;
+        EXPECT_EQ(r.bytes, (FrameEvents{{0, left}})) << "swapped " << swapped;
     }
 }
 

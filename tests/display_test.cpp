@@ -45,18 +45,24 @@ TEST(DisplayTest, CalmColoursHoldThePulsingComponentsSteady) {
     EXPECT_EQ(shown[3 * 1 + 1], 20);
 }
 
-TEST(DisplayTest, ColourBlindSetRecoloursPlayersAndTheirRampsOnly) {
+// The players, their ramps, and the pictures' greens and reds (the title's
+// lettering, the side panels' colonies, the controls' player names).
+TEST(DisplayTest, ColourBlindSetRecoloursPlayersTheirRampsAndThePicturesGreensAndRedsOnly) {
     GameDac g;
     uint8_t shown[768];
     display_dac(g.dac, {.colour_blind = true}, shown);
     for (int c = 0; c < 256; ++c) {
         const bool changed = std::memcmp(shown + 3 * c, g.dac + 3 * c, 3) != 0;
-        const bool ours = (c >= 1 && c <= 4) || (c >= 100 && c <= 115);
+        const bool ours = (c >= 1 && c <= 4) || (c >= 100 && c <= 115) || (c >= 64 && c <= 95) ||
+                          (c >= 117 && c <= 134);
         EXPECT_EQ(changed, ours) << c;
     }
     // Player 1 blue rather than green, player 2 orange (more red than blue).
     EXPECT_GT(shown[3 * 1 + 2], shown[3 * 1 + 1] / 2);
     EXPECT_GT(shown[3 * 2], shown[3 * 2 + 2]);
+    // A panel's faint green colony turns sky blue, a red one orange.
+    EXPECT_GT(shown[3 * 120 + 2], shown[3 * 120]);
+    EXPECT_GT(shown[3 * 128], shown[3 * 128 + 2]);
     // Brightness follows the game: the ramps still rise, the pulse still shows.
     for (int c = 100; c < 107; ++c) EXPECT_LT(shown[3 * c + 2], shown[3 * (c + 1) + 2]) << c;
     uint8_t calm[768];

@@ -1,8 +1,8 @@
 // Network play: the message parser, rollback over a lossy link against the
 // offline playback of the merged inputs, repair, refusals and disconnects.
-#include "enet_transport.h"
 #include "net_duel.h"
 #include "protocol.h"
+#include "udp_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,14 @@ TEST(NetProtocol, HostAndPort) {
                           {"a:", false, "", 0},
                           {":5", false, "", 0},
                           {"a:5x", false, "", 0},
-                          {"::1", false, "", 0}};
+                          {"::1", true, "::1", 24640},
+                          {"[::1]", true, "::1", 24640},
+                          {"[fe80::1%eth0]:7000", true, "fe80::1%eth0", 7000},
+                          {"[::1]:0", false, "", 0},
+                          {"[::1]5", false, "", 0},
+                          {"[::1", false, "", 0},
+                          {"[host]:5", false, "", 0},
+                          {"::1]:5", false, "", 0}};
     for (const Case& c : cases) {
         std::string host;
         uint16_t port = 0;
@@ -698,13 +705,13 @@ TEST(NetSession, TheInputDelayFollowsTheRoundTripUnlessFixed) {
 
 // ---- the real transport, on 127.0.0.1 ---------------------------------------------
 
-TEST(NetEnet, TwoSessionsPlayOverLoopback) {
+void two_sessions_over_loopback(const char* address) {
     std::string error;
     uint16_t port = 0; // the system's choice
-    std::unique_ptr<net::Transport> server = net::enet_listen(0, error, &port);
+    std::unique_ptr<net::Transport> server = net::udp_listen(0, error, &port);
     ASSERT_TRUE(server) << error;
     ASSERT_NE(port, 0);
-    std::unique_ptr<net::Transport> client = net::enet_connect("127.0.0.1", port, error);
+    std::unique_ptr<net::Transport> client = net::udp_connect(address, port, error);
     ASSERT_TRUE(client) << error;
     DuelConfig config = duel_config(1, 0, 0, 0);
     net::Session sides[2] = {net::Session(*server, config.host),
@@ -741,6 +748,71 @@ TEST(NetEnet, TwoSessionsPlayOverLoopback) {
     EXPECT_EQ(sides[0].rollback()->hashes().size(), 140u);
 }
 
+TEST(NetUdp, TwoSessionsPlayOverLoopback) {
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        SCOPED_TRACE(address);
+        two_sessions_over_loopback(address);
+    }
+}
+
+// Reliable messages of one piece and of many arrive whole and in order,
+// among unreliable ones, over IPv4 and IPv6.
+TEST(NetUdp, ReliableMessagesArriveWholeAndInOrder) {
+    for (const char* address : {"127.0.0.1", "::1"}) {
+        SCOPED_TRACE(address);
+        std::string error;
+        uint16_t port = 0;
+        std::unique_ptr<net::Transport> server = net::udp_listen(0, error, &port);
+        ASSERT_TRUE(server) << error;
+        std::unique_ptr<net::Transport> client = net::udp_connect(address, port, error);
+        ASSERT_TRUE(client) << error;
+        const size_t sizes[] = {1, 1100, 1101, 50000, 3};
+        std::vector<std::vector<uint8_t>> sent;
+        for (size_t n : sizes) {
+            std::vector<uint8_t> bytes(n);
+            for (size_t k = 0; k < n; ++k) bytes[k] = static_cast<uint8_t>(k * 7 + n);
+            sent.push_back(bytes);
+        }
+        uint32_t server_peer = 0;
+        bool client_connected = false, sent_all = false;
+        std::vector<std::vector<uint8_t>> got;
+        size_t unreliable = 0;
+        net::TransportEvent event;
+        // Bounded: 5 seconds at most.
+        const auto start = std::chrono::steady_clock::now();
+        while (got.size() < sent.size() &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+            while (client->poll(event, 0))
+                client_connected |= event.kind == net::TransportEvent::Kind::connected;
+            while (server->poll(event, 1)) {
+                if (event.kind == net::TransportEvent::Kind::connected) server_peer = event.peer;
+                if (event.kind != net::TransportEvent::Kind::received) continue;
+                if (event.bytes.size() == 2 && event.bytes[0] == 0xEE)
+                    ++unreliable;
+                else
+                    got.push_back(event.bytes);
+            }
+            if (client_connected && server_peer && !sent_all) {
+                const uint32_t peer = 1; // the client's only peer
+                for (const auto& bytes : sent) {
+                    client->send(peer, net::Delivery::reliable, bytes);
+                    const uint8_t small[2] = {0xEE, 0};
+                    client->send(peer, net::Delivery::unreliable, small);
+                }
+                sent_all = true;
+            }
+        }
+        EXPECT_EQ(got, sent);
+        EXPECT_GT(unreliable, 0u);
+        client->close(200, 7);
+        bool left = false;
+        for (int k = 0; k < 200 && !left; ++k)
+            while (server->poll(event, 1))
+                left |= event.kind == net::TransportEvent::Kind::disconnected && event.word == 7;
+        EXPECT_TRUE(left);
+    }
+}
+
 } // namespace
 } // namespace cellduel::testing
 
@@ -758,10 +830,10 @@ uint64_t ms_now() {
 // connection that leaves without a greeting, one that says nothing (dropped
 // after the greeting timeout), and a second joiner during the game, who is
 // told at once that a game is on.
-TEST(NetEnet, StrangersNeitherEndNorBlockAWaitingHost) {
+TEST(NetUdp, StrangersNeitherEndNorBlockAWaitingHost) {
     std::string error;
     uint16_t port = 0;
-    std::unique_ptr<net::Transport> server = net::enet_listen(0, error, &port);
+    std::unique_ptr<net::Transport> server = net::udp_listen(0, error, &port);
     ASSERT_TRUE(server) << error;
     DuelConfig config = duel_config(1, 0, 0, 0);
     config.host.greeting_timeout_ms = 500;
@@ -782,7 +854,7 @@ TEST(NetEnet, StrangersNeitherEndNorBlockAWaitingHost) {
         return done();
     };
     auto connect_quietly = [&] {
-        std::unique_ptr<net::Transport> t = net::enet_connect("127.0.0.1", port, error);
+        std::unique_ptr<net::Transport> t = net::udp_connect("127.0.0.1", port, error);
         bool connected = false;
         net::TransportEvent event;
         wait_for([&] { return connected; },
@@ -814,7 +886,7 @@ TEST(NetEnet, StrangersNeitherEndNorBlockAWaitingHost) {
     EXPECT_EQ(host.phase(), Phase::connecting);
 
     // The real joiner plays; a second one comes in during the game.
-    std::unique_ptr<net::Transport> client = net::enet_connect("127.0.0.1", port, error);
+    std::unique_ptr<net::Transport> client = net::udp_connect("127.0.0.1", port, error);
     ASSERT_TRUE(client) << error;
     net::Session joiner(*client, config.joiner);
     std::unique_ptr<net::Transport> late_client;
@@ -839,7 +911,7 @@ TEST(NetEnet, StrangersNeitherEndNorBlockAWaitingHost) {
                 sides[i]->tick(ms_now(), players[i].next());
             }
             if (!late && host.rollback() && host.rollback()->current() > 20) {
-                late_client = net::enet_connect("127.0.0.1", port, error);
+                late_client = net::udp_connect("127.0.0.1", port, error);
                 late = std::make_unique<net::Session>(*late_client, config.joiner);
                 late_start = ms_now();
             }

@@ -16,22 +16,22 @@ struct ScriptError {
 };
 
 TEST(ScriptTest, ParsesEveryStatement) {
-    pc::Script script;
+    cellduel::Script script;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(pc::parse_script("# a game\n"
-                                 "start-tick 0xFFFFFFF0\n"
-                                 "fps 1000\r\n"
-                                 "\n"
-                                 "title down a   # comments anywhere\n"
-                                 "title down space\n"
-                                 "title up 0x39\n"
-                                 "at 0 down up\n"
-                                 "at 0 byte 0xE0\n"
-                                 "at 5 up kp5\n"
-                                 "at 5 down 127\n"
-                                 "start-tick 7\n",
-                                 script, line, error))
+    ASSERT_TRUE(cellduel::parse_script("# a game\n"
+                                       "start-tick 0xFFFFFFF0\n"
+                                       "fps 1000\r\n"
+                                       "\n"
+                                       "title down a   # comments anywhere\n"
+                                       "title down space\n"
+                                       "title up 0x39\n"
+                                       "at 0 down up\n"
+                                       "at 0 byte 0xE0\n"
+                                       "at 5 up kp5\n"
+                                       "at 5 down 127\n"
+                                       "start-tick 7\n",
+                                       script, line, error))
         << line << ": " << error;
     EXPECT_EQ(script.start_tick, 7u); // a later line wins
     EXPECT_EQ(script.fps, 1000);
@@ -45,10 +45,10 @@ TEST(ScriptTest, ParsesEveryStatement) {
 }
 
 TEST(ScriptTest, NoTitleLinesPressAndReleaseSpace) {
-    pc::Script script;
+    cellduel::Script script;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(pc::parse_script("", script, line, error));
+    ASSERT_TRUE(cellduel::parse_script("", script, line, error));
     EXPECT_EQ(script.title, (std::vector<uint8_t>{57, 57 + 128}));
     EXPECT_FALSE(script.fps.has_value());
 }
@@ -79,26 +79,26 @@ TEST(ScriptTest, MalformedLinesNameTheLineAndTheFault) {
         {"fps 3\x01", 1, "control character"},
     };
     for (const ScriptError& c : cases) {
-        pc::Script script;
+        cellduel::Script script;
         int line = 0;
         std::string error;
-        EXPECT_FALSE(pc::parse_script(c.text, script, line, error)) << c.text;
+        EXPECT_FALSE(cellduel::parse_script(c.text, script, line, error)) << c.text;
         EXPECT_EQ(line, c.line) << c.text;
         EXPECT_NE(error.find(c.message_part), std::string::npos) << c.text << " -> " << error;
     }
 }
 
 TEST(ScriptTest, EnormousAndBinaryInputsAreRejectedCleanly) {
-    pc::Script script;
+    cellduel::Script script;
     int line = 0;
     std::string error;
     std::string huge(1 << 20, 'x');
-    EXPECT_FALSE(pc::parse_script(huge, script, line, error));
+    EXPECT_FALSE(cellduel::parse_script(huge, script, line, error));
     EXPECT_LT(error.size(), 200u);
     std::string binary("\x7f"
                        "ELF\0\x01\x02",
                        7);
-    EXPECT_FALSE(pc::parse_script(binary, script, line, error));
+    EXPECT_FALSE(cellduel::parse_script(binary, script, line, error));
 }
 
 TEST(VirtualClockTest, TicksFollowPresentsExactlyAndWrap) {

@@ -2,6 +2,8 @@
 #include "keys.h"
 #include "web_keys.h"
 
+#include "bindings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +53,31 @@ TEST(WebKeysTest, PlayersKeysSendTheWindowBackendsBytes) {
     for (const Case& c : cases) {
         EXPECT_EQ(bytes_of(c.code, true), c.down) << c.code;
         EXPECT_EQ(bytes_of(c.code, false), c.up) << c.code;
+    }
+}
+
+// The page's bindings: the same keys, but player 2 uses its tool with Q, and
+// Ctrl, whose shortcuts the browser keeps, sends nothing.
+TEST(WebKeysTest, ThePagesBindingsTakeNoModifier) {
+    struct Case {
+        const char* code;
+        std::vector<int> down;
+    };
+    const Case cases[] = {
+        {"KeyQ", {0x1D}},          {"ControlLeft", {}}, {"ControlRight", {}}, {"KeyW", {0x11}},
+        {"ArrowUp", {0xE0, 0x48}}, {"Slash", {0x4C}},   {"AltLeft", {0x38}},  {"F11", {}},
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[2];
+        const int n = key_bytes(page_key_of_web_key(c.code), true, bytes);
+        EXPECT_EQ(std::vector<int>(bytes, bytes + n), c.down) << c.code;
+    }
+    // No key that any player's action needs is a modifier a browser combines with others.
+    for (const char* modifier : {"ControlLeft", "ControlRight", "AltLeft", "AltRight", "MetaLeft",
+                                 "MetaRight", "ShiftLeft", "ShiftRight"}) {
+        const uint8_t code = page_key_of_web_key(modifier).code;
+        for (const cellduel::PlayerKeys& k : cellduel::kPlayerKeys)
+            for (uint8_t game : k.codes()) EXPECT_NE(code, game) << modifier;
     }
 }
 

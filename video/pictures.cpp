@@ -1,7 +1,9 @@
 #include "pictures.h"
 
+#include "files.h"
 #include "frame_buffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,31 +18,6 @@ namespace cellduel {
 namespace {
 
 constexpr int kPictureBytes = 64001;
-
-// Opens `name` for reading as a file (palette files only: pictures come from
-// the machine's disk). Anything but a regular file is refused like a missing
-// one: reading a pipe that nobody writes, or a terminal, would wait for ever.
-// On failure `reason` says why.
-std::FILE* open_for_reading(const char* name, std::string& reason) {
-    int fd = ::open(name, O_RDONLY | O_NONBLOCK);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return nullptr;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        reason = S_ISDIR(info.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file) {
-        reason = std::strerror(errno);
-        ::close(fd);
-    }
-    return file;
-}
 
 void report(const char* name, const std::string& reason) {
     std::fprintf(stderr, "cellduel: %s: %s\n", name, reason.c_str());
@@ -165,18 +142,17 @@ void save_palette_file(Video& v, const char* name) {
 }
 
 void load_palette_file(Video& v, const char* name) {
-    std::string reason;
-    std::FILE* file = open_for_reading(name, reason);
-    if (!file) {
+    // The one reader's checks: a pipe, a device or a directory is refused like
+    // a missing file (reading a pipe that nobody writes would wait for ever).
+    constexpr size_t kMostPalette = size_t{16} << 20;
+    std::string bytes, reason;
+    if (!pc::read_file(name, "palette file", kMostPalette, bytes, reason)) {
         pc::console_write(v.pc, "PAL not found!");
         report(name, reason);
         return;
     }
     // A short file replaces only as many leading bytes as it has.
-    uint8_t bytes[sizeof v.palette_buffer];
-    size_t n = std::fread(bytes, 1, sizeof bytes, file);
-    std::memcpy(v.palette_buffer, bytes, n);
-    std::fclose(file);
+    std::memcpy(v.palette_buffer, bytes.data(), std::min(bytes.size(), sizeof v.palette_buffer));
 }
 
 } // namespace cellduel

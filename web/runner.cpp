@@ -26,6 +26,7 @@
 #include "record.h"
 #include "script.h"
 #include "seat.h"
+#include "sources.h"
 #include "trace.h"
 #include "web.h"
 
@@ -55,29 +56,20 @@ struct Picture {
     uint8_t mask;
 };
 
-// The game's host in the page.
-class PageHost final : public cellduel::Host {
+// The page's keyboard, and its screen: what a present put there is kept,
+// as the next hand-off finds it, for its own slot of 1/35 s. The key bytes
+// arrive at every hand-off but the end of a present; in a game watched
+// (without `keyboard`) they never reach the game.
+class PageSource final : public cellduel::Source {
   public:
-    // `inner`, when given, plays its input too (a script's, a demo's); with a
-    // `computer_level` (1..5) the computer plays player 2; `recorder`, when
-    // given, sees every input.
-    void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder) {
-        inner_ = inner;
-        recorder_ = recorder;
-        computer_.reset();
-        if (computer_level > 0) {
-            cellduel::bot::Seat seat;
-            seat.kind = cellduel::bot::Seat::Kind::cpu;
-            seat.level =
-                std::clamp(computer_level, cellduel::bot::kMinLevel, cellduel::bot::kMaxLevel);
-            computer_ = cellduel::bot::make_controller(seat, 1);
-        }
+    void reset(bool keyboard) {
+        keyboard_ = keyboard;
         pending_ = false;
         pictures.clear();
         keys.clear();
     }
 
-    void hand_off(Game& game, HandOff point) override {
+    void hand_off(const Game& game, HandOff point, cellduel::Seam& seam) override {
         if (point == HandOff::present_end) {
             pending_ = true;
             return;
@@ -89,28 +81,16 @@ class PageHost final : public cellduel::Host {
             std::memcpy(p.dac, game.pc.dac, sizeof p.dac);
             p.mask = game.pc.pixel_mask;
         }
-        // The computer decides from the game as the last frame left it, before
-        // this frame's bytes arrive; its bytes then arrive beside the keyboard's.
-        std::vector<uint8_t> computer_bytes;
-        if (computer_ && point == HandOff::frame_start && game.phase == Phase::play)
-            computer_->next_frame(game, computer_bytes);
-        for (uint8_t byte : keys) deliver(game, byte);
+        if (keyboard_)
+            for (uint8_t byte : keys) seam.key(byte);
         keys.clear();
-        if (inner_) inner_->hand_off(game, point);
-        for (uint8_t byte : computer_bytes) deliver(game, byte);
     }
-    uint32_t read_clock(const Game&) override { return 0; } // the clock is virtual
-
-    // A byte of the page's keyboard or of the computer, through the seam, into the demo.
-    void deliver(Game& game, uint8_t byte) { cellduel::deliver_observed(game, byte, recorder_); }
 
     std::deque<Picture> pictures; // presented, not shown yet
     std::vector<uint8_t> keys;    // from the page, not delivered yet
 
   private:
-    cellduel::Host* inner_ = nullptr;
-    cellduel::demo::Recorder* recorder_ = nullptr;
-    std::unique_ptr<cellduel::bot::Controller> computer_;
+    bool keyboard_ = true;
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
 
@@ -118,16 +98,22 @@ class PageHost final : public cellduel::Host {
 // needs, the pacing, and the page's own timing.
 struct Page {
     std::unique_ptr<Game> game = std::make_unique<Game>();
-    PageHost host;
+    PageSource host;
+    std::unique_ptr<cellduel::run::ComputerSource> computer;
+    std::unique_ptr<cellduel::run::TitleTap> tap; // straight to play: space tapped at the title
+    std::unique_ptr<cellduel::run::Runner> runner;
     std::vector<pc::DiskFile> files;
     cellduel::GameConfig config;
-    pc::Script script;         // a script being watched
+    cellduel::Script script;   // a script being watched
     cellduel::demo::Demo demo; // a demo being watched
-    std::optional<cellduel::ScriptHost> script_host;
-    std::optional<cellduel::demo::DemoHost> demo_host;
+    std::optional<cellduel::run::ScriptSource> script_host;
+    std::optional<cellduel::demo::DemoSource> demo_host;
     std::unique_ptr<cellduel::demo::Recorder> recorder; // of the game being played
     bool running = false;
     bool watching = false;
+    // A demo watched: paused, and its speed (slots of 1/35 s for each 1/35 s).
+    bool paused = false;
+    double speed = 1;
     bool told_play = false;
     std::vector<std::string> trace; // of the game being played, a line a frame
     uint8_t shown[pc::kScreenBytes + pc::kDacBytes + 1] = {};
@@ -171,24 +157,41 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
 
 // What a new game in the page plays with besides the page's keyboard.
 struct Setup {
-    cellduel::Host* inner = nullptr; // a script's or a demo's host
-    int computer_level = 0;          // 1..5: the computer plays player 2
-    bool record = true;              // a demo of it is kept (not of one being watched)
+    cellduel::Source* inner = nullptr; // a script's or a demo's
+    cellduel::Clock* clock = nullptr;  // a demo's recorded ticks
+    int computer_level = 0;            // 1..5: the computer plays player 2
+    bool leave_title = false;          // straight to play, as if space were pressed
+    bool record = true;                // a demo of it is kept (not of one being watched)
 };
 
 void start(const cellduel::GameConfig& config, const Setup& setup) {
     page.config = config;
     page.config.disk = page_disk();
     page.watching = !setup.record;
-    page.recorder.reset();
+    page.paused = false;
+    // A game watched leaves the demo of the game played before it alone (it
+    // may be that game, watched again); a new game records its own.
     if (setup.record)
         page.recorder = std::make_unique<cellduel::demo::Recorder>(page.config, *page.config.disk,
                                                                    CELLDUEL_VERSION);
-    page.host.start(setup.inner, setup.computer_level, page.recorder.get());
+    if (!page.watching) page.speed = 1;
+    page.host.reset(!page.watching);
+    page.computer = std::make_unique<cellduel::run::ComputerSource>(
+        cellduel::run::ComputerSource::player2(setup.computer_level));
+    page.tap = std::make_unique<cellduel::run::TitleTap>(cellduel::run::TitleTap::Kind::tap);
+    // The page's keys, the title's tap, a script's or a demo's, then the
+    // computer's beside them.
+    auto& runner = *(page.runner = std::make_unique<cellduel::run::Runner>());
+    runner.add(page.host);
+    if (setup.leave_title) runner.add(*page.tap);
+    if (setup.inner) runner.add(*setup.inner);
+    runner.add(*page.computer);
+    if (setup.clock) runner.set_clock(*setup.clock);
+    if (setup.record && page.recorder) runner.add(*page.recorder);
     page.trace.clear();
     page.told_play = false;
     *page.game = Game{};
-    cellduel::start_game(*page.game, page.config, page.host);
+    runner.start(*page.game, page.config);
     page.running = true;
     pc::web::tell_page("title", "");
 }
@@ -203,16 +206,13 @@ cellduel::GameConfig page_config(int32_t limit, uint32_t start_tick) {
     return config;
 }
 
-// One slot of 1/35 s: the next picture, playing the game on when none is waiting.
-void slot() {
+// Plays the game on by one step, telling the page what came of it.
+void play_step() {
     Game& game = *page.game;
-    if (page.host.pictures.empty() && page.running) {
+    {
         const uint64_t frame = game.frame;
-        page.running = cellduel::step_game(game, page.host);
-        if (game.frame != frame) {
-            page.trace.push_back(cellduel::trace_line(game));
-            if (page.recorder) page.recorder->frame(game);
-        }
+        page.running = page.runner->step(game);
+        if (game.frame != frame) page.trace.push_back(cellduel::trace_line(game));
         if (game.phase == Phase::play && !page.told_play) {
             page.told_play = true;
             pc::web::tell_page("play", "");
@@ -226,6 +226,12 @@ void slot() {
                 pc::web::tell_page("closed", "");
         }
     }
+}
+
+// One slot of 1/35 s: the next picture, playing the game on when none is waiting.
+void slot() {
+    Game& game = *page.game;
+    if (page.host.pictures.empty() && page.running) play_step();
     if (!page.host.pictures.empty()) {
         const Picture& p = page.host.pictures.front();
         show(p.screen, p.dac, p.mask);
@@ -238,16 +244,37 @@ void slot() {
 bool on_animation_frame(double now, void*) {
     const double begin = pc::web::now_ms();
     for (uint8_t byte : pc::web::take_key_bytes()) page.host.keys.push_back(byte);
-    if (page.next_slot_ms < 0 || now > page.next_slot_ms + 4 * kSlotMs)
+    const double slot_ms = kSlotMs / page.speed;
+    if (page.paused || page.next_slot_ms < 0 || now > page.next_slot_ms + 4 * slot_ms)
         page.next_slot_ms = now; // the first slot, or a page that fell behind (hidden): afresh
     // A slot is due when its time has come, give or take a millisecond of the
-    // display's own rhythm; at most two in one animation frame.
-    for (int n = 0; n < 2 && now + 1 >= page.next_slot_ms; ++n) {
+    // display's own rhythm; at most two in one animation frame (more for a
+    // demo watched fast).
+    const int most = std::max(2, static_cast<int>(2 * page.speed));
+    for (int n = 0; n < most && !page.paused && now + 1 >= page.next_slot_ms; ++n) {
         slot();
-        page.next_slot_ms += kSlotMs;
+        page.next_slot_ms += slot_ms;
     }
     page.busy_ms += pc::web::now_ms() - begin;
     return true;
+}
+
+// The demo being watched, from its start, to frame `target` (its end at
+// most), played silently and then shown.
+void seek_demo(uint64_t target) {
+    page.demo_host.emplace(page.demo);
+    Setup setup;
+    setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
+    setup.record = false;
+    const bool paused = page.paused;
+    start(cellduel::demo::config_of(page.demo), setup);
+    page.paused = paused;
+    while (page.running && page.game->frame < target) {
+        play_step();
+        page.host.pictures.clear();
+    }
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
 }
 
 std::string returned; // what the last call that returns text returned
@@ -275,33 +302,40 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
 }
 
 // A new game at the title (any game under way is left); `computer` 1..5: the
-// computer plays player 2 at that level, 0: player 2 is at the keyboard.
-void cellduel_new_game(int limit, int computer) {
+// computer plays player 2 at that level, 0: player 2 is at the keyboard;
+// `play` 1: past the title at once (the next game, from the result screen).
+void cellduel_new_game(int limit, int computer, int play) {
     Setup setup;
     setup.computer_level = computer;
+    setup.leave_title = play != 0;
     start(page_config(limit, pc::web::ticks_since_midnight()), setup);
 }
 
 // Watches a scripted game at 35 frames a second (for tests and measures); a
 // first line "# args: LIMIT" gives its time limit, as in tests/games/.
-void cellduel_watch_script(const char* text, int limit) {
+int cellduel_watch_script(const char* text, int limit) {
     int line = 0;
     std::string error;
-    if (!pc::parse_script(text, page.script, line, error)) {
+    if (!cellduel::parse_script(text, page.script, line, error)) {
         pc::web::tell_page("error", "script line " + std::to_string(line) + ": " + error);
-        return;
+        return 0;
     }
     int args = 0;
     if (std::sscanf(text, "# args: %d", &args) == 1) limit = args;
     page.script_host.emplace(page.script);
+    page.demo_host.reset();
+    page.recorder.reset();
+    page.speed = 1;
     Setup setup;
     setup.inner = &*page.script_host;
     setup.record = false;
     start(page_config(limit, page.script.start_tick), setup);
+    return 1;
 }
 
-// Watches a demo (the game's own format) at 35 frames a second.
-void cellduel_watch_demo(const uint8_t* bytes, int size) {
+// Watches a demo (the game's own format) at 35 frames a second; 0 (and the
+// page told why) for one that cannot be played.
+int cellduel_watch_demo(const uint8_t* bytes, int size) {
     const std::string_view text(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
     int line = 0;
     std::string error;
@@ -309,9 +343,11 @@ void cellduel_watch_demo(const uint8_t* bytes, int size) {
     if (!cellduel::demo::parse_demo(text, demo, line, error)) {
         pc::web::tell_page("error", "not a demo that can be played: line " + std::to_string(line) +
                                         ": " + error);
-        return;
+        return 0;
     }
     page.demo = std::move(demo);
+    page.recorder.reset(); // the demo offered for download is the one of a game played here
+    page.speed = 1;
     const std::string other = cellduel::demo::picture_difference(page.demo, *page_disk());
     if (!other.empty())
         pc::web::tell_page("error", "the demo was made with another " + other +
@@ -319,9 +355,77 @@ void cellduel_watch_demo(const uint8_t* bytes, int size) {
     page.demo_host.emplace(page.demo);
     Setup setup;
     setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
     setup.record = false;
     // Its own clock (the recorded ticks of a window game); shown at the page's pace.
     start(cellduel::demo::config_of(page.demo), setup);
+    return 1;
+}
+
+// Watching a demo: pause (1) or go on (0); the speed in per cent of 35 frames
+// a second (25 to 800); one frame on, shown at once; a frame to go to.
+void cellduel_replay_pause(int paused) {
+    if (page.watching) page.paused = paused != 0;
+}
+void cellduel_replay_speed(int percent) {
+    page.speed = std::clamp(percent, 25, 800) / 100.0;
+}
+void cellduel_replay_step() {
+    if (!page.watching || !page.running) return;
+    const uint64_t frame = page.game->frame;
+    while (page.running && page.game->frame == frame) play_step();
+    page.host.pictures.clear();
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
+}
+void cellduel_replay_seek(int frame) {
+    if (page.watching && page.demo_host) seek_demo(static_cast<uint64_t>(std::max(0, frame)));
+}
+
+// An action of a player from the page's touch controls or a gamepad: `action`
+// 0..5 left, right, up, down, step, use; 6 space (it leaves the title). Its key
+// goes down (`down` 1) or up, as the keyboard's would, and into the demo alike.
+void cellduel_press(int player, int action, int down) {
+    if (player < 0 || player > 1 || action < 0 || action > 6) return;
+    const uint8_t code =
+        action == 6 ? cellduel::kSpace : cellduel::kPlayerKeys[player].codes()[action];
+    page.host.keys.push_back(down ? code : static_cast<uint8_t>(code | 0x80));
+}
+
+// Watches the last game again: the demo being watched, from its start, or
+// the demo of the game played last, as it was recorded.
+int cellduel_can_watch_again() {
+    return (page.watching && page.demo_host) || page.recorder;
+}
+void cellduel_watch_last() {
+    page.speed = 1;
+    if (page.watching && page.demo_host) {
+        page.paused = false;
+        seek_demo(0);
+        return;
+    }
+    if (!page.recorder) return;
+    const std::string text = cellduel::demo::format_demo(page.recorder->demo());
+    int line = 0;
+    std::string error;
+    cellduel::demo::Demo demo;
+    if (!cellduel::demo::parse_demo(text, demo, line, error)) return;
+    page.demo = std::move(demo);
+    page.demo_host.emplace(page.demo);
+    Setup setup;
+    setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
+    setup.record = false;
+    page.speed = 1;
+    start(cellduel::demo::config_of(page.demo), setup);
+}
+
+// "FRAME FRAMES playing|paused" of the demo being watched ("" when none is).
+const char* cellduel_replay_position() {
+    returned = page.watching && page.demo_host
+                   ? std::to_string(page.game->frame) + " " + std::to_string(page.demo.frames) +
+                         (page.paused ? " paused" : " playing")
+                   : "";
+    return returned.c_str();
 }
 
 // The demo of the game played last (a watched one has no demo of its own).
@@ -362,8 +466,8 @@ const char* cellduel_stats() {
 const char* cellduel_test_run(const char* text, int limit) {
     int line = 0;
     std::string error;
-    pc::Script script;
-    if (!pc::parse_script(text, script, line, error)) {
+    cellduel::Script script;
+    if (!cellduel::parse_script(text, script, line, error)) {
         returned = "error: line " + std::to_string(line) + ": " + error;
         return returned.c_str();
     }
@@ -373,13 +477,14 @@ const char* cellduel_test_run(const char* text, int limit) {
     config.fps = script.fps.value_or(35);
     config.virtual_clock = true;
     config.disk = page_disk();
-    cellduel::ScriptHost host(script);
+    cellduel::run::ScriptSource keyboard(script);
+    cellduel::run::OnFrame trace([](const Game& g) { returned += cellduel::trace_line(g) + "\n"; });
+    cellduel::run::Runner runner;
+    runner.add(keyboard).add(trace);
     auto game = std::make_unique<Game>();
-    std::string console;
     returned.clear();
-    cellduel::run_game(
-        *game, config, host, [](const Game& g) { returned += cellduel::trace_line(g) + "\n"; },
-        console);
+    runner.start(*game, config);
+    runner.play(*game);
     return returned.c_str();
 }
 

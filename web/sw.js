@@ -4,6 +4,7 @@
 
 const CACHE = "cellduel-@CELLDUEL_SITE_STAMP@";
 const FILES = ["./", "index.html", "style.css", "page.js", "cellduel.js", "cellduel.wasm",
+               "cellduel-portable.js", "cellduel-portable.wasm",
                "cellduel.png", ..."@CELLDUEL_SITE_PICTURES@".split(",")];
 
 self.addEventListener("install", (event) => {

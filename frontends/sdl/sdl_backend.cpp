@@ -303,13 +303,23 @@ class SdlWindow final : public Window {
         return wait_on_result(machine, picture, [&] { view.opponent = next_opponent(); });
     }
 
+    void show_result(const Machine& machine, cellduel::window::ResultView& view) override {
+        uint8_t shown[kDacBytes];
+        auto picture = [&] {
+            ui_->shown_dac(view.dac, shown);
+            return cellduel::window::render_result(view, ui_->colours().data(), shown);
+        };
+        wait_on_result(machine, picture, nullptr, true);
+    }
+
   private:
     // A result screen, drawn by `picture`, until Space (true: play again) or
     // Esc, the window closed or a stop signal (false: the window closes). O
     // calls `on_o` (when there is one) and draws the screen again.
     bool wait_on_result(const Machine& machine,
                         const std::function<cellduel::window::RgbPicture()>& picture,
-                        const std::function<void()>& on_o) {
+                        const std::function<void()>& on_o, bool over_a_demo = false) {
+        if (over_a_demo && (!window_ || quit_ || stop_signalled())) return false;
         if (!window_ || quit_ || stop_signalled()) {
             close(machine);
             return false;
@@ -326,9 +336,13 @@ class SdlWindow final : public Window {
             switch (event.type) {
             case SDL_QUIT:
                 done = true;
+                quit_ = quit_ || over_a_demo; // the viewer quits then too
                 break;
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+                if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    done = true;
+                    quit_ = quit_ || over_a_demo;
+                }
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     ui_->focus_lost();
                     test_report("focus out");
@@ -354,11 +368,18 @@ class SdlWindow final : public Window {
                     on_o();
                     text = picture();
                 }
+                if (event.key.keysym.scancode == SDL_SCANCODE_C && over_a_demo) done = true;
                 show_rgb(text);
                 break;
             default:
                 break;
             }
+        }
+        if (over_a_demo) {
+            // Back to the demo: its picture is drawn again at the next sync.
+            converted_ = false;
+            redraw_ = true;
+            return true;
         }
         if (!again) {
             close(machine);
@@ -449,7 +470,10 @@ class SdlWindow final : public Window {
             return;
         }
         // A DAC or screen change without a present shows while idling too.
-        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_) show();
+        const bool note = ui_->note_due(); // shown, or just gone: drawn again
+        if (note) redraw_ = true;
+        restore_caption();
+        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_ || note) show();
         if (!pump_events()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
@@ -582,6 +606,9 @@ class SdlWindow final : public Window {
             return false;
         }
         SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE); // nothing uses it; fewer wake-ups
+        // The X events themselves, to see the window destroyed by another client
+        // (SDL sends no event of its own for that).
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_ShowCursor(config_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
         return true;
     }
@@ -645,7 +672,41 @@ class SdlWindow final : public Window {
         return true;
     }
 
+    // True for the X server's word that our window has been destroyed.
+    bool window_destroyed(const SDL_Event& event) const {
+#if defined(SDL_VIDEO_DRIVER_X11)
+        const SDL_SysWMmsg* msg = event.syswm.msg;
+        if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify)
+            return false;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        return window_ && SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11 &&
+               msg->msg.x11.event.xdestroywindow.window == info.info.x11.window;
+#else
+        (void)event;
+        return false;
+#endif
+    }
+
+    // The window's own title again, once a screenshot's has been there a while.
+    void restore_caption() {
+        if (!captioned_ || !window_ || Clock::now() < caption_until_) return;
+        SDL_SetWindowTitle(window_, "cellduel");
+        captioned_ = false;
+    }
+
     void close_video() {
+        if (window_gone_) {
+            // The X window is gone: SDL's own would wait on requests the server
+            // answers with errors. The connection goes with the process.
+            window_ = nullptr;
+            renderer_ = nullptr;
+            texture_ = nullptr;
+            status_texture_ = nullptr;
+            surface_ = nullptr;
+            pending_ = false;
+            return;
+        }
         if (status_texture_) SDL_DestroyTexture(status_texture_);
         status_texture_ = nullptr;
         ui_ = std::make_unique<WindowUi>(config_.ui); // its pads go with the subsystems
@@ -674,7 +735,10 @@ class SdlWindow final : public Window {
     void show_now() {
         if (!window_) return;
         const bool changed = convert();
-        if (changed || redraw_ || ui_->key_test() || showing_ui_ || ui_->overlays(view_)) render();
+        const bool note = ui_->note_due();
+        restore_caption();
+        if (changed || redraw_ || note || ui_->key_test() || showing_ui_ || ui_->overlays(view_))
+            render();
         report_showing(ui_->key_test() ? "keys" : view_.playing ? "play" : "title");
     }
 
@@ -963,6 +1027,13 @@ class SdlWindow final : public Window {
     void handle(const SDL_Event& event) {
         if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) report_key_after_drawing(event);
         const bool at_title = machine_ && machine_->video_mode == 0x13 && !view_.playing;
+        // Esc at the title quits, as closing the window does (in fullscreen
+        // there is no close button); the key test takes it for itself.
+        if (event.type == SDL_KEYDOWN && !event.key.repeat &&
+            event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && at_title && !ui_->key_test()) {
+            quit_ = true;
+            return;
+        }
         if (ui_->handle(event, at_title, view_.playing)) {
             if (event.type == SDL_KEYDOWN) {
                 converted_ = false; // a window key may have changed the colours
@@ -973,6 +1044,14 @@ class SdlWindow final : public Window {
         switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
+            break;
+        case SDL_SYSWMEVENT:
+            if (window_destroyed(event)) {
+                // Gone from the X server: the game ends as when the window is
+                // closed, and nothing more is asked of the window that was.
+                window_gone_ = true;
+                quit_ = true;
+            }
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -1044,6 +1123,24 @@ class SdlWindow final : public Window {
             if (write_indexed_png_new(name, kScreenWidth, kScreenHeight, pixels, palette, error)) {
                 std::fprintf(stderr, "cellduel: saved %s\n", name);
                 test_report("saved %s", name);
+                // Where it went, briefly over the picture (never in the picture saved).
+                std::string dir;
+                if (char* cwd = ::getcwd(nullptr, 0)) {
+                    dir = cwd;
+                    std::free(cwd);
+                }
+                if (dir.empty()) dir = ".";
+                if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+                    // Fullscreen has no title bar: a note over the picture.
+                    if (dir.size() > 36) dir = "..." + dir.substr(dir.size() - 33);
+                    ui_->set_note({std::string("Saved ") + name + " in", dir});
+                    redraw_ = true;
+                } else {
+                    SDL_SetWindowTitle(
+                        window_, ("cellduel: saved " + std::string(name) + " in " + dir).c_str());
+                    caption_until_ = Clock::now() + std::chrono::seconds(3);
+                    captioned_ = true;
+                }
                 ++next_screenshot_;
                 return;
             }
@@ -1098,6 +1195,9 @@ class SdlWindow final : public Window {
     bool shown_mode_ = false; // the machine's mode 0x13 has been seen
     std::unique_ptr<WindowUi> ui_;
     GameView view_;
+    bool window_gone_ = false; // destroyed by another X client
+    bool captioned_ = false;   // the title bar names a screenshot until caption_until_
+    Clock::time_point caption_until_{};
     Clock::duration paused_for_{};
     int next_screenshot_ = 1;
     const char* showing_ = "";              // what the test report last said the window shows

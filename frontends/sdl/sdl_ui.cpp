@@ -1,5 +1,6 @@
 #include "sdl_ui.h"
 
+#include "files.h"
 #include "machine.h"
 
 #include <SDL.h>
@@ -71,9 +72,18 @@ void WindowUi::start() {
         return;
     }
     started_ = true;
-    if (file_exists(options_.pad_mappings) &&
-        SDL_GameControllerAddMappingsFromFile(options_.pad_mappings.c_str()) < 0)
-        std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(), SDL_GetError());
+    // Read by the one reader (a pipe there is never waited on), then given to SDL.
+    std::string mappings, reason;
+    if (file_exists(options_.pad_mappings)) {
+        if (!pc::read_file(options_.pad_mappings, "mappings file", size_t{16} << 20, mappings,
+                           reason))
+            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
+                         reason.c_str());
+        else if (SDL_GameControllerAddMappingsFromRW(
+                     SDL_RWFromConstMem(mappings.data(), static_cast<int>(mappings.size())), 1) < 0)
+            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
+                         SDL_GetError());
+    }
     // Pads already plugged in arrive as SDL_CONTROLLERDEVICEADDED events.
 }
 
@@ -209,8 +219,20 @@ void WindowUi::shown_dac(const uint8_t* dac, uint8_t* shown) const {
     cellduel::window::display_dac(dac, {calm_, colour_blind_}, shown);
 }
 
+void WindowUi::set_note(const std::vector<std::string>& lines) {
+    note_ = lines;
+    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+}
+
+bool WindowUi::note_due() {
+    if (note_.empty()) return false;
+    if (std::chrono::steady_clock::now() < note_until_) return true;
+    note_.clear();
+    return true; // gone: drawn once more without it
+}
+
 bool WindowUi::overlays(const GameView& view) const {
-    return paused_ || (view.playing && (rings_ || tallies_));
+    return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_));
 }
 
 void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -224,6 +246,13 @@ void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
             cellduel::window::draw_cursor_ring(p, view.cursor_x[i], view.cursor_y[i], colours[i]);
     if (view.playing && tallies_) cellduel::window::draw_tallies(p, view.tally, colours);
     if (paused_) cellduel::window::draw_paused(p);
+    if (!note_.empty()) {
+        const int top = 200 - 4 - 10 * static_cast<int>(note_.size());
+        p.fill(0, top - 3, 319, 199, 0x10101C);
+        for (size_t i = 0; i < note_.size(); ++i)
+            cellduel::window::draw_text(p, 4, top + 10 * static_cast<int>(i), note_[i], 0xFFE450,
+                                        0x000000);
+    }
     for (size_t i = 0; i < p.pixels.size(); ++i) picture[i] = 0xFF000000u | p.pixels[i];
 }
 

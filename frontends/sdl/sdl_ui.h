@@ -13,6 +13,7 @@
 #include "window.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -59,6 +60,12 @@ class WindowUi {
     }
     // The DAC as the window shows it (calm, colour blind).
     void shown_dac(const uint8_t* dac, uint8_t* shown) const;
+    // A short note over the picture (a screenshot saved, and where), for a
+    // few seconds.
+    void set_note(const std::vector<std::string>& lines);
+    // True while a note shows, and once more when it has just gone (the
+    // picture is then drawn again without it).
+    bool note_due();
     // Whether anything is drawn over the picture now.
     bool overlays(const GameView& view) const;
     // Draws the overlays over a 320 x 200 picture of 0x..RRGGBB pixels.
@@ -80,6 +87,8 @@ class WindowUi {
     bool rings_, tallies_, calm_, colour_blind_;
     bool paused_ = false;
     bool key_test_ = false;
+    std::vector<std::string> note_;
+    std::chrono::steady_clock::time_point note_until_{};
 };
 
 } // namespace pc

@@ -84,6 +84,9 @@ class Window {
                                const std::function<std::string()>& /*next_opponent*/) {
         return result_screen(machine);
     }
+    // A demo's result screen (`view`), over the demo in the window until
+    // Space, Esc or C; the window then shows the demo again.
+    virtual void show_result(const Machine& /*machine*/, cellduel::window::ResultView& /*view*/) {}
     // The pace from now on: pictures a second, 0 as fast as they come.
     virtual void set_fps(int fps) { (void)fps; }
 };
@@ -93,8 +96,8 @@ class Window {
 //
 // In the window: F11 toggles fullscreen, F12 saves the machine's screen as
 // cellduel-NNNN.png in the current directory (never replacing a file) and
-// names it on standard error; neither key reaches the keyboard, nor do the
-// Pause key and the window's own keys (see sdl_ui.h). Keys and pads reach the game through the
+// names it on standard error; neither key reaches the keyboard, nor does the
+// Pause key, nor do the window's own keys (see sdl_ui.h). Keys and pads reach the game through the
 // player's settings (config.ui).
 std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error);
 

@@ -84,7 +84,7 @@ class Page {
   private:
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* data) {
         Page& page = *static_cast<Page*>(data);
-        const ScanCode key = scan_code_of_web_key(event->code);
+        const ScanCode key = page_key_of_web_key(event->code);
         if (key.code == 0) return EM_FALSE;               // not a PC key: the browser's
         page.send(key, type == EMSCRIPTEN_EVENT_KEYDOWN); // a repeat sends the make code again
         return page.game_keys_[key.code] ? EM_TRUE : EM_FALSE;

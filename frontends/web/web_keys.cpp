@@ -14,6 +14,13 @@ ScanCode scan_code_of_web_key(std::string_view code) {
     return ScanCode{cellduel::window::make_code(key), cellduel::window::is_extended(key)};
 }
 
+ScanCode page_key_of_web_key(std::string_view code) {
+    if (code == kPagePlayer2Use) return ScanCode{cellduel::kPlayerKeys[1].use};
+    const ScanCode key = scan_code_of_web_key(code);
+    if (key.code == cellduel::kPlayerKeys[1].use) return ScanCode{}; // either Ctrl
+    return key;
+}
+
 int key_bytes(ScanCode key, bool down, uint8_t bytes[2]) {
     if (key.code == 0 || key.code > 127) return 0;
     int n = 0;

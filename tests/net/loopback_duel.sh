@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Network games between two cellduel processes on 127.0.0.1, headless, with
 # scripted keys, in real time (each a few seconds):
+#   ipv6        a short game over ::1 ("--join [::1]:PORT")
 #   agree       both end normally; both net logs hold the same confirmed frames,
 #               inputs and hashes, and each equals its offline playback; both
 #               demos (--record) are the same file and play back identically
@@ -68,7 +69,7 @@ play() {
     >"$work/$name-host.out" 2>"$work/$name-host.err" &
   local host_pid=$!
   await_line "$work/$name-host.err" 'waiting for an opponent' "the host of '$name' listening" "$host_pid"
-  timeout 60 "$bin" --headless --join "127.0.0.1:$port" --script "$work/joiner.script" \
+  timeout 60 "$bin" --headless --join "${join_at:-127.0.0.1}:$port" --script "$work/joiner.script" \
     --net-log "$work/$name-joiner.log" "$@" >"$work/$name-joiner.out" 2>"$work/$name-joiner.err" &
   local joiner_pid=$!
   pids=("$host_pid" "$joiner_pid")
@@ -95,6 +96,16 @@ if [[ $host_status -eq 0 && $joiner_status -eq 0 ]] &&
   ok "agree: $(frames_of "$work/agree-host.log" | wc -l) confirmed frames alike on both sides and offline"
 else
   fail "agree (host $host_status, joiner $joiner_status)"
+fi
+
+# ipv6: the same over ::1, the joiner naming the host as [::1]:PORT.
+join_at='[::1]' play ipv6 2 --data-dir "$data"
+if [[ $host_status -eq 0 && $joiner_status -eq 0 ]] &&
+  cmp -s <(frames_of "$work/ipv6-host.log") <(frames_of "$work/ipv6-joiner.log") &&
+  [[ $(frames_of "$work/ipv6-host.log" | wc -l) -ge 60 ]] && grep -q 'Winner' "$work/ipv6-host.out"; then
+  ok "ipv6: $(frames_of "$work/ipv6-host.log" | wc -l) confirmed frames alike over [::1]"
+else
+  fail "ipv6 (host $host_status, joiner $joiner_status)"
 fi
 
 # repair

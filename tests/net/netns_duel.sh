@@ -14,6 +14,7 @@
 #   NET_BURST=0       percent of frames on the wire that start a burst of losses
 #   NET_BURST_LEN=20  ... of about this many frames (wirefilter's lost bursts)
 #   NET_SEED=1        the keys both sides play
+#   NET_INPUT_DELAY=  fix both sides' input delay (default: chosen from the round trip)
 #   NET_KEEP=DIR      keep the logs there
 #   NET_CHECK_FPS=0   leave out the frame-rate check (a test on a busy machine judges
 #                     the work, not the machine's speed)
@@ -27,7 +28,7 @@ build=$(realpath "$1") || exit 2
 bin=$build/cellduel data=$build/data
 here=$(cd "$(dirname "$0")" && pwd)
 limit=${NET_LIMIT:-285} delay=${NET_DELAY:-50} jitter=${NET_JITTER:-10} loss=${NET_LOSS:-2}
-seed=${NET_SEED:-1} burst=${NET_BURST:-0} burst_len=${NET_BURST_LEN:-20}
+seed=${NET_SEED:-1} fixed=${NET_INPUT_DELAY:+--input-delay $NET_INPUT_DELAY} burst=${NET_BURST:-0} burst_len=${NET_BURST_LEN:-20}
 frames=$(((limit + 2) * 35))
 
 skip() {
@@ -120,11 +121,11 @@ echo "netns_duel: link: $rtt; $loss % UDP loss each way; $frames frames to play"
 python3 "$here/make_keys.py" "$seed" "$frames" >"$work/host.script"
 python3 "$here/make_keys.py" $((seed + 1000)) "$frames" >"$work/joiner.script"
 ip netns exec "$a" "$bin" "$limit" --headless --host 24640 --data-dir "$data" \
-  --script "$work/host.script" --net-log "$work/host.log" >"$work/host.out" 2>"$work/host.err" &
+  --script "$work/host.script" --net-log "$work/host.log" $fixed >"$work/host.out" 2>"$work/host.err" &
 pids+=($!)
 await_line "$work/host.err" 'waiting for an opponent' "${pids[0]}"
 ip netns exec "$b" "$bin" --headless --join 10.241.0.1:24640 --data-dir "$data" \
-  --script "$work/joiner.script" --net-log "$work/joiner.log" >"$work/joiner.out" 2>"$work/joiner.err" &
+  --script "$work/joiner.script" --net-log "$work/joiner.log" $fixed >"$work/joiner.out" 2>"$work/joiner.err" &
 pids+=($!)
 wait "${pids[0]}"
 host_status=$?

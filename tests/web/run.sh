@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The browser build's tests, for CTest:
 #   run.sh build SOURCE_DIR WEB_BUILD_DIR DATA_DIR   builds the page (emcmake) into WEB_BUILD_DIR
-#   run.sh kernel WEB_BUILD_DIR                       the generation's differential test under node
+#   run.sh kernel WEB_BUILD_DIR                       the generation's differential test under node,
+#                                                     with SIMD and without
 #   run.sh page WEB_BUILD_DIR CELLDUEL DATA_DIR GAMES_DIR [PART]   the page in headless Chromium
+#   run.sh keys WEB_BUILD_DIR                         the page's keys typed on an X keyboard
 # Exit status 77 (skipped) only when a tool is missing; ./test.sh installs them all.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,7 +37,8 @@ kernel)
   out=$2
   command -v node >/dev/null || skip "node is not installed"
   [[ -f "$out/web/cellduel_wasm_tests.js" ]] || skip "no WebAssembly build (run the web_build test)"
-  node "$out/web/cellduel_wasm_tests.js"
+  # With SIMD (both sets of passes), then the build without (the portable passes).
+  node "$out/web/cellduel_wasm_tests.js" && node "$out/portable/web/cellduel_wasm_tests.js"
   ;;
 page)
   out=$2 bin=$3 data=$4 games=$5 part=${6:-}
@@ -48,8 +51,18 @@ page)
   done
   skip "python3-selenium is not installed"
   ;;
+keys)
+  out=$2
+  [[ -f "$out/site/cellduel.wasm" ]] || skip "no page built (run the web_build test)"
+  for python in python3 /usr/bin/python3; do
+    if "$python" -c "import selenium" 2>/dev/null; then
+      exec "$python" "$here/keys_test.py" "$out/site"
+    fi
+  done
+  skip "python3-selenium is not installed"
+  ;;
 *)
-  echo "usage: run.sh build|kernel|page ..." >&2
+  echo "usage: run.sh build|kernel|page|keys ..." >&2
   exit 2
   ;;
 esac

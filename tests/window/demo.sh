@@ -40,15 +40,17 @@ pass "a recorded game ($(wc -l <"$work/live.trace") frames, $explosions frames w
 
 # The demo of that game in the window: to the end, back to the start, 8x,
 # paused, three single frames; then T takes over there (live play begins)
-# and Escape ends the game. The new demo starts as a copy of the old one and
-# checks.
+# and Escape ends the game at its result screen, where Escape closes the
+# window. The new demo starts as a copy of the old one and checks.
 before=$(find "$demos" -name '*.demo' | wc -l)
 start_game --config "$held" --play "$work/duel.demo"
 press End Home 4 space period period period t
 await '^frame ' "live play after T"
 hold Escape
-await_exit
+await '^showing result$' "the result screen of the game taken over"
 xdotool keyup Escape
+press Escape
+await_exit
 [[ $status -eq 0 ]] || fail "the demo played in the window ended with status $status"
 after=$(find "$demos" -name '*.demo' | wc -l)
 ((after == before + 1)) || fail "taking over kept no new demo ($before before, $after after)"

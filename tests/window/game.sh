@@ -15,6 +15,10 @@ title=$(screenshot) || exit 1
 result=$(title_shown "$title") || fail "the title screenshot: $result"
 [[ $title == */cellduel-0002.png ]] || fail "the first free name was not taken: $title"
 [[ $(cat "$run/cellduel-0001.png") == "not ours" ]] || fail "a screenshot replaced a file"
+caption=$(xdotool getwindowname "$wid")
+[[ $caption == "cellduel: saved cellduel-0002.png in $(cd "$run" && pwd -P)" ]] ||
+    fail "after F12 the window's title says '$caption'"
+pass "F12: the window's title names the screenshot and where it went"
 result=$(xwin compare "$title" "$wid") || fail "title in the window: $result"
 pass "title: the picture and its palette, in the window at $result"
 

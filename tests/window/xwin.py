@@ -10,6 +10,7 @@ and from a window on the X display (libX11 through ctypes, no extra modules).
                                     "X,Y R G B" of screen pixel (X, Y) as the
                                     window shows it (middle of its scaled cell)
   xwin.py root                      the root window's id
+  xwin.py destroy WID               destroys the window, as another X client may
   xwin.py close WID                 asks the window to close, as a window
                                     manager's close button does
   xwin.py match FILE PCX [--palette] [X0,Y0,X1,Y1 ...]
@@ -281,6 +282,12 @@ def main(argv):
         print(lib.XDefaultRootWindow(display))
     elif command == "close":
         close_window(int(argv[2], 0))
+    elif command == "destroy":
+        lib, display = x11()
+        lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XDestroyWindow(display, int(argv[2], 0))
+        lib.XSync(display, 0)
     elif command == "window-size":
         w, h, _ = grab_window(int(argv[2], 0))
         print(f"{w} {h}")

@@ -1,0 +1,30 @@
+// This machine's side of a network game in a window: the window shows the
+// live frames and the title, its key events go to this machine's player.
+#pragma once
+
+#include "net_play.h"
+#include "window.h"
+
+#include <memory>
+
+namespace cellduel {
+
+class WindowSide : public LocalSide {
+  public:
+    explicit WindowSide(std::unique_ptr<pc::Window> window)
+        : owned_(std::move(window)), window_(*owned_) {}
+    bool keys(const Game& shown, int64_t frame, uint8_t key_down[128]) override;
+    void hand_off(const Game& game, HandOff point) override;
+    void status(const std::string& line) override { window_.set_status(line); }
+    void close(const Game& last) override { window_.close(last.pc); }
+
+  private:
+    void sync(const pc::Machine& machine, pc::SyncPoint point);
+    std::unique_ptr<pc::Window> owned_;
+    pc::Window& window_;
+    std::vector<uint8_t> bytes_;
+    uint8_t held_[128] = {};   // keys down now
+    uint8_t tapped_[128] = {}; // keys that went down since keys() last looked
+};
+
+} // namespace cellduel
