@@ -32,10 +32,13 @@ pc::UiOptions window_settings(const Options& options) {
         bool created = false;
         ui.settings = window::load_settings(path, created, warnings);
         for (const std::string& w : warnings) std::fprintf(stderr, "cellduel: %s\n", w.c_str());
+        ui.warnings = warnings; // shown once in the window too
+        ui.menu_state = (std::filesystem::path(path).parent_path() / "title-menu.txt").string();
         if (created) std::fprintf(stderr, "cellduel: wrote the settings to %s\n", path.c_str());
         ui.pad_mappings =
             (std::filesystem::path(path).parent_path() / "gamecontrollerdb.txt").string();
     }
+    ui.max_level = bot::kMaxLevel;
     if (options.calm) ui.settings.calm = true;
     if (options.colour_blind) ui.settings.colour_blind = true;
     return ui;
@@ -132,6 +135,7 @@ bool play_window(Play& play) {
         run::OnFrame cells([&](const Game& g) { result.chart.add(g.tally[1], g.tally[2]); });
         run::run_window_game(*window, game, config, sides, {&recorder, &play.trace, &cells},
                              play.console);
+        note_players(recorder, sides); // the title menu may have seated the computer
         recorder.finish(game);
         run::keep_window_demo(options.record, game, recorder, play.status);
         if (game.phase != Phase::result) break;

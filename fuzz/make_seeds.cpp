@@ -293,9 +293,7 @@ void packets() {
     put("fuzz_packet", "hashes", framed({first, hashes}));
     put("fuzz_packet", "repair", framed({first, repair, later}));
     put("fuzz_packet", "greeting", framed({Hello{}, Welcome{}, Reject{}}));
-    Bye bye;
-    bye.reason = ByeReason::quit;
-    put("fuzz_packet", "bye", framed({first, bye}));
+    put("fuzz_packet", "bye", framed({first, Bye{ByeReason::quit, 0, 0, {}, false}}));
     Bytes host_side = framed({first, hashes, later});
     host_side[0] = 1;
     put("fuzz_packet", "host", host_side);

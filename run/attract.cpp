@@ -24,17 +24,18 @@ bool play_demo(pc::Window& window, const GameConfig& config) {
     ComputerSource computer(both);
     Runner runner;
     runner.add(tap).add(keys).add(computer).set_clock(keys);
+    window.set_attract(true);
     runner.start(*demo, config);
     while (runner.step(*demo) && !keys.pressed()) {
     }
+    window.set_attract(false);
     return !window.quit_requested() && !pc::stop_signalled();
 }
 
 } // namespace
 
-void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
-                     const bot::Seat sides[2], const std::vector<Observer*>& observers,
-                     std::string& console) {
+void run_window_game(pc::Window& window, Game& game, const GameConfig& config, bot::Seat sides[2],
+                     const std::vector<Observer*>& observers, std::string& console) {
     using Clock = std::chrono::steady_clock;
     for (;;) {
         TitleTap tap(TitleTap::Kind::hold);
@@ -55,6 +56,18 @@ void run_window_game(pc::Window& window, Game& game, const GameConfig& config,
             keys.clear_pressed();
             if (!runner.step(game)) break; // closed at the title
             if (keys.pressed()) untouched_since = Clock::now();
+            // The title menu: the computer at player 2 for the game now
+            // starting, or the computer playing itself.
+            int level = 0;
+            const int choice = window.take_title_choice(level);
+            if (choice == 1) {
+                sides[1].kind = bot::Seat::Kind::cpu;
+                sides[1].level = level;
+                computer.set_seat(1, sides[1]);
+            } else if (choice == 2) {
+                attract = true;
+                break;
+            }
             if (!demo_only && game.phase == Phase::title &&
                 Clock::now() - untouched_since > std::chrono::seconds(kAttractSeconds)) {
                 attract = true;

@@ -79,6 +79,10 @@ class ComputerSource final : public Source {
     // its title by itself (TitleTap).
     bool both() const { return sides_[0] && sides_[1]; }
     void record_into(FrameEvents* sent) { sent_ = sent; }
+    // From now on `seat` plays `side` (the title menu's choice).
+    void set_seat(int side, const bot::Seat& seat) {
+        sides_[side] = bot::make_controller(seat, side);
+    }
 
   private:
     ComputerSource() = default;

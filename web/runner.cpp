@@ -159,7 +159,7 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
 struct Setup {
     cellduel::Source* inner = nullptr; // a script's or a demo's
     cellduel::Clock* clock = nullptr;  // a demo's recorded ticks
-    int computer_level = 0;            // 1..5: the computer plays player 2
+    int computer_level = 0;            // 1..6: the computer plays player 2
     bool leave_title = false;          // straight to play, as if space were pressed
     bool record = true;                // a demo of it is kept (not of one being watched)
 };
@@ -301,7 +301,7 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
     page.files.push_back(std::move(file));
 }
 
-// A new game at the title (any game under way is left); `computer` 1..5: the
+// A new game at the title (any game under way is left); `computer` 1..6: the
 // computer plays player 2 at that level, 0: player 2 is at the keyboard;
 // `play` 1: past the title at once (the next game, from the result screen).
 void cellduel_new_game(int limit, int computer, int play) {

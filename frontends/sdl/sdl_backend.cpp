@@ -216,6 +216,7 @@ class SdlWindow final : public Window {
     bool start(const WindowConfig& config, std::string& error) {
         config_ = config;
         ui_ = std::make_unique<WindowUi>(config.ui);
+        config_.ui.warnings.clear(); // shown once, by the first UI
         started_ = Clock::now();
         start_ticks_ = ticks_since_midnight();
         quit_ = false;
@@ -263,6 +264,14 @@ class SdlWindow final : public Window {
     }
 
     bool quit_requested() const override { return quit_; }
+
+    int take_title_choice(int& level) override { return ui_->take_title_choice(level); }
+
+    void set_attract(bool attract) override {
+        ui_->set_attract(attract);
+        if (!attract) ui_->swallow_held_keys();
+        redraw_ = true;
+    }
 
     void set_status(const std::string& line) override {
         if (line == status_) return;
@@ -473,7 +482,8 @@ class SdlWindow final : public Window {
         const bool note = ui_->note_due(); // shown, or just gone: drawn again
         if (note) redraw_ = true;
         restore_caption();
-        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_ || note) show();
+        if (pending_ || screen_changed() || ui_->key_test() || showing_ui_ || note || redraw_)
+            show();
         if (!pump_events()) {
             SDL_Event event;
             if (SDL_WaitEventTimeout(&event, kIdleWaitMs)) {
@@ -1030,11 +1040,13 @@ class SdlWindow final : public Window {
         // Esc at the title quits, as closing the window does (in fullscreen
         // there is no close button); the key test takes it for itself.
         if (event.type == SDL_KEYDOWN && !event.key.repeat &&
-            event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && at_title && !ui_->key_test()) {
+            event.key.keysym.scancode == SDL_SCANCODE_ESCAPE && at_title && !ui_->key_test() &&
+            !ui_->menu_open()) {
             quit_ = true;
             return;
         }
         if (ui_->handle(event, at_title, view_.playing)) {
+            if (ui_->quit_asked()) quit_ = true;
             if (event.type == SDL_KEYDOWN) {
                 converted_ = false; // a window key may have changed the colours
                 redraw_ = true;

@@ -1,7 +1,9 @@
 #include "sdl_ui.h"
 
 #include "files.h"
+
 #include "machine.h"
+#include <algorithm>
 
 #include <SDL.h>
 
@@ -54,10 +56,57 @@ struct WindowUi::Pad {
     }
 };
 
+namespace {
+
+// The settings' complaints as a note: how many, and the first few, each
+// without its file's name and cut to the picture's width.
+std::vector<std::string> settings_note(const std::vector<std::string>& warnings) {
+    constexpr size_t kColumns = 39, kShown = 3;
+    std::vector<std::string> lines = {"The settings file: " + std::to_string(warnings.size()) +
+                                      " thing" + (warnings.size() == 1 ? "" : "s") + " skipped"};
+    for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
+        std::string w = warnings[i];
+        const size_t colon = w.find(": ");
+        if (colon != std::string::npos && colon + 2 < w.size()) w = w.substr(colon + 2);
+        if (w.size() > kColumns) w = w.substr(0, kColumns - 3) + "...";
+        lines.push_back(w);
+    }
+    if (warnings.size() > kShown) lines.push_back("(all of them on standard error)");
+    return lines;
+}
+
+} // namespace
+
 WindowUi::WindowUi(const UiOptions& options)
     : options_(options), mapper_(options.settings), rings_(options.settings.cursor_rings),
       tallies_(options.settings.tallies), calm_(options.settings.calm),
-      colour_blind_(options.settings.colour_blind) {}
+      colour_blind_(options.settings.colour_blind) {
+    if (!options.warnings.empty()) set_note(settings_note(options.warnings), 8);
+    menu_.set_level_range(1, options.max_level);
+    // The title's picture names the original keys; a remap is written over them.
+    const cellduel::window::Settings defaults = cellduel::window::default_settings();
+    auto first = [](const std::vector<PhysicalKey>& keys) {
+        return keys.empty() ? std::string("-") : std::string(cellduel::window::key_name(keys[0]));
+    };
+    for (int p = 0; p < 2; ++p) {
+        const auto& k = options.settings.keys[p];
+        const auto& d = defaults.keys[p];
+        if (k[0] != d[0] || k[1] != d[1] || k[2] != d[2] || k[3] != d[3])
+            remapped_[p][0] =
+                first(k[0]) + " " + first(k[1]) + " " + first(k[2]) + " " + first(k[3]);
+        for (int a = 4; a < 6; ++a) {
+            if (k[a] == d[a]) continue;
+            std::string names = first(k[a]);
+            if (k[a].size() > 1) names += " or " + std::string(cellduel::window::key_name(k[a][1]));
+            remapped_[p][a - 3] = names;
+        }
+    }
+    if (!options.menu_state.empty()) {
+        std::string text, error;
+        if (pc::read_file(options.menu_state, "menu state", 4096, text, error))
+            menu_.read_state(text);
+    }
+}
 
 WindowUi::~WindowUi() {
     pads_.clear();
@@ -157,8 +206,16 @@ bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
                 paused_ = !paused_;
                 return true;
             }
+            if (at_title && !key_test_ && menu_key(scancode)) return true;
         }
+        // The menu's keys reach no player at the title while it is open.
+        if (at_title && menu_.open() && !key_test_) return true;
         if (!key || scancode == SDL_SCANCODE_PAUSE || p_pauses) return true;
+        const auto swallowed = std::find(swallowed_.begin(), swallowed_.end(), key);
+        if (swallowed != swallowed_.end()) {
+            if (!down) swallowed_.erase(swallowed);
+            return true;
+        }
         mapper_.key(key, down, event.key.repeat != 0);
         return true;
     }
@@ -206,7 +263,87 @@ void WindowUi::focus_lost() {
     mapper_.release_all();
 }
 
+void WindowUi::swallow_held_keys() {
+    for (int k = 0; k < 2 * cellduel::window::kExtended; ++k)
+        if (mapper_.key_held(static_cast<PhysicalKey>(k)))
+            swallowed_.push_back(static_cast<PhysicalKey>(k));
+    mapper_.release_all();
+    mapper_.take(false);
+}
+
+bool WindowUi::menu_key(int scancode) {
+    using Key = cellduel::window::TitleMenu::Key;
+    using Entry = cellduel::window::TitleMenu::Entry;
+    Key key;
+    switch (scancode) {
+    case SDL_SCANCODE_UP:
+        key = Key::up;
+        break;
+    case SDL_SCANCODE_DOWN:
+        key = Key::down;
+        break;
+    case SDL_SCANCODE_LEFT:
+        key = Key::left;
+        break;
+    case SDL_SCANCODE_RIGHT:
+        key = Key::right;
+        break;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+        key = Key::choose;
+        break;
+    case SDL_SCANCODE_ESCAPE:
+        key = Key::back;
+        break;
+    default:
+        return false;
+    }
+    if (!menu_.open()) {
+        // Enter or an arrow opens it; Esc at the title is the window's (it quits).
+        if (key == Key::back) return false;
+        menu_.set_open(true);
+        return true;
+    }
+    const auto choice = menu_.key(key);
+    if (!choice.chosen) return true;
+    menu_.set_open(false);
+    if (!options_.menu_state.empty()) {
+        std::string error;
+        if (!pc::replace_file(options_.menu_state, menu_.state_text(), error))
+            std::fprintf(stderr, "cellduel: %s: %s\n", options_.menu_state.c_str(), error.c_str());
+    }
+    switch (choice.entry) {
+    case Entry::two_players:
+        space_ = 1;
+        break;
+    case Entry::computer:
+        title_choice_ = {1, choice.level};
+        space_ = 1;
+        break;
+    case Entry::watch:
+        title_choice_ = {2, 0};
+        break;
+    case Entry::key_test:
+        key_test_ = true;
+        mapper_.release_all();
+        mapper_.take(false);
+        break;
+    case Entry::quit:
+        quit_asked_ = true;
+        break;
+    }
+    return true;
+}
+
 std::vector<uint8_t> WindowUi::take(bool frame_start, const GameView& view) {
+    if (space_ && !key_test_) {
+        // The menu's start: Space down at one hand-off, up at the next, as a
+        // press of the key would be.
+        mapper_.take(false); // nothing else of this hand-off
+        const std::vector<uint8_t> tap{static_cast<uint8_t>(space_ == 1 ? 0x39 : 0xB9)};
+        space_ = space_ == 1 ? 2 : 0;
+        return tap;
+    }
     for (int p = 0; p < 2; ++p) mapper_.set_tool(p, view.tool[p]);
     if (key_test_) {
         mapper_.take(frame_start);
@@ -219,9 +356,9 @@ void WindowUi::shown_dac(const uint8_t* dac, uint8_t* shown) const {
     cellduel::window::display_dac(dac, {calm_, colour_blind_}, shown);
 }
 
-void WindowUi::set_note(const std::vector<std::string>& lines) {
+void WindowUi::set_note(const std::vector<std::string>& lines, int seconds) {
     note_ = lines;
-    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 }
 
 bool WindowUi::note_due() {
@@ -232,7 +369,8 @@ bool WindowUi::note_due() {
 }
 
 bool WindowUi::overlays(const GameView& view) const {
-    return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_));
+    return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_ || attract_)) ||
+           (!view.playing && (menu_.open() || remapped()));
 }
 
 void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -246,6 +384,27 @@ void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
             cellduel::window::draw_cursor_ring(p, view.cursor_x[i], view.cursor_y[i], colours[i]);
     if (view.playing && tallies_) cellduel::window::draw_tallies(p, view.tally, colours);
     if (paused_) cellduel::window::draw_paused(p);
+    if (!view.playing) {
+        // The title's controls, remapped: the panel's own colour over the
+        // original names, ours in light grey (columns and rows as the picture has them).
+        const uint32_t panel = p.at(20, 131);
+        constexpr int kColumn[2] = {110, 230}, kWidth[2] = {15, 9}, kRow[3] = {93, 106, 119};
+        for (int side = 0; side < 2; ++side)
+            for (int line = 0; line < 3; ++line) {
+                std::string text = remapped_[side][line];
+                if (text.empty()) continue;
+                if (static_cast<int>(text.size()) > kWidth[side]) text.resize(kWidth[side]);
+                p.fill(kColumn[side] - 1, kRow[line] - 1, kColumn[side] + 8 * kWidth[side] - 1,
+                       kRow[line] + 8, panel);
+                cellduel::window::draw_text(p, kColumn[side], kRow[line], text, 0xD8D8E0);
+            }
+        menu_.draw(p, colours[1]);
+    }
+    if (attract_ && view.playing) {
+        p.fill(0, 186, 319, 199, 0x10101C);
+        cellduel::window::draw_text(p, 8, 189, "DEMO", 0xFFE450, 0x000000);
+        cellduel::window::draw_text(p, 48, 189, "any key: back to the title", 0xE8E8F0, 0x000000);
+    }
     if (!note_.empty()) {
         const int top = 200 - 4 - 10 * static_cast<int>(note_.size());
         p.fill(0, top - 3, 319, 199, 0x10101C);

@@ -8,6 +8,7 @@
 #include "display.h"
 #include "gamepads.h"
 #include "input_mapper.h"
+#include "menu.h"
 #include "overlay.h"
 #include "settings.h"
 #include "window.h"
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 union SDL_Event;
@@ -49,6 +51,23 @@ class WindowUi {
     // for the game as `view` shows it.
     std::vector<uint8_t> take(bool frame_start, const GameView& view);
 
+    // The title menu: open (its keys reach no player), a choice for the
+    // runner (1: the computer at `level` plays player 2, 2: watch the computer
+    // play itself; 0: none), taken once; a quit asked for.
+    bool menu_open() const { return menu_.open(); }
+    int take_title_choice(int& level) {
+        const auto c = title_choice_;
+        title_choice_ = {0, 0};
+        level = c.second;
+        return c.first;
+    }
+    bool quit_asked() const { return quit_asked_; }
+    // Every key held now is let go, and its events are dropped until it comes
+    // up (the key that ended an attract demo starts nothing at the title).
+    void swallow_held_keys();
+    // An attract demo plays: labelled as one.
+    void set_attract(bool attract) { attract_ = attract; }
+
     bool paused() const { return paused_; }
     void set_paused(bool paused) { paused_ = paused; }
     bool key_test() const { return key_test_; }
@@ -62,7 +81,7 @@ class WindowUi {
     void shown_dac(const uint8_t* dac, uint8_t* shown) const;
     // A short note over the picture (a screenshot saved, and where), for a
     // few seconds.
-    void set_note(const std::vector<std::string>& lines);
+    void set_note(const std::vector<std::string>& lines, int seconds = 3);
     // True while a note shows, and once more when it has just gone (the
     // picture is then drawn again without it).
     bool note_due();
@@ -76,6 +95,13 @@ class WindowUi {
   private:
     struct Pad;
     void window_key(int scancode, bool& handled);
+    bool menu_key(int scancode);
+    bool remapped() const {
+        for (const auto& side : remapped_)
+            for (const std::string& line : side)
+                if (!line.empty()) return true;
+        return false;
+    }
     void pad_added(int device);
     void pad_removed(int32_t id);
 
@@ -87,6 +113,15 @@ class WindowUi {
     bool rings_, tallies_, calm_, colour_blind_;
     bool paused_ = false;
     bool key_test_ = false;
+    cellduel::window::TitleMenu menu_;
+    // The title's controls as remapped: [player][line] (move, step, use), the
+    // keys' names where they differ from the picture's; empty where not.
+    std::string remapped_[2][3];
+    int space_ = 0; // the menu's Space: 1 down next, 2 up next
+    std::pair<int, int> title_choice_{0, 0};
+    bool quit_asked_ = false;
+    bool attract_ = false;
+    std::vector<cellduel::window::PhysicalKey> swallowed_;
     std::vector<std::string> note_;
     std::chrono::steady_clock::time_point note_until_{};
 };

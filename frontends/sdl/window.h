@@ -31,6 +31,11 @@ struct GameView {
 struct UiOptions {
     cellduel::window::Settings settings = cellduel::window::default_settings();
     std::string pad_mappings; // a gamecontrollerdb.txt to add, if it exists
+    // What the settings file could not use (also on stderr): shown once, in
+    // the window, for a few seconds after it opens.
+    std::vector<std::string> warnings;
+    std::string menu_state; // where the title menu keeps its last choice (empty: nowhere)
+    int max_level = 5;      // the computer's levels the menu offers: 1..max_level
 };
 
 struct WindowConfig {
@@ -87,6 +92,16 @@ class Window {
     // A demo's result screen (`view`), over the demo in the window until
     // Space, Esc or C; the window then shows the demo again.
     virtual void show_result(const Machine& /*machine*/, cellduel::window::ResultView& /*view*/) {}
+    // A choice of the title menu for the runner, once: 1 the computer at
+    // `level` plays player 2 in the game starting now, 2 the computer plays
+    // itself (a demo); 0 none.
+    virtual int take_title_choice(int& level) {
+        level = 0;
+        return 0;
+    }
+    // An attract demo begins (true) or ends (false): it is labelled as a demo,
+    // and when it ends, the keys held are let go and ignored until they come up.
+    virtual void set_attract(bool /*attract*/) {}
     // The pace from now on: pictures a second, 0 as fast as they come.
     virtual void set_fps(int fps) { (void)fps; }
 };
