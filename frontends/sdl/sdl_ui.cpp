@@ -83,6 +83,7 @@ WindowUi::WindowUi(const UiOptions& options)
       colour_blind_(options.settings.colour_blind) {
     if (!options.warnings.empty()) set_note(settings_note(options.warnings), 8);
     menu_.set_level_range(1, options.max_level);
+    network_player_ = options.network_player;
     // The title's picture names the original keys; a remap is written over them.
     const cellduel::window::Settings defaults = cellduel::window::default_settings();
     auto first = [](const std::vector<PhysicalKey>& keys) {
@@ -370,7 +371,7 @@ bool WindowUi::note_due() {
 
 bool WindowUi::overlays(const GameView& view) const {
     return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_ || attract_)) ||
-           (!view.playing && (menu_.open() || remapped()));
+           (!view.playing && (menu_.open() || remapped() || network_player_ != 0));
 }
 
 void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
@@ -398,6 +399,20 @@ void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
                        kRow[line] + 8, panel);
                 cellduel::window::draw_text(p, kColumn[side], kRow[line], text, 0xD8D8E0);
             }
+        if (network_player_ != 0) {
+            // A network game: no pause and no computer, but a side of one's own.
+            // The picture's lines, covered in its own colour beside them.
+            auto line = [&](int y, const std::string& text, uint32_t colour) {
+                p.fill(8, y - 1, 311, y + 8, p.at(6, y + 3));
+                cellduel::window::draw_text(p, (320 - 8 * static_cast<int>(text.size())) / 2, y,
+                                            text, colour, 0x000000);
+            };
+            line(138, "Esc ends the game for both players", 0xD8D8E0);
+            line(158,
+                 network_player_ == 1 ? "You: player 1 (green), either key set"
+                                      : "You: player 2 (red), either key set",
+                 colours[network_player_ - 1]);
+        }
         menu_.draw(p, colours[1]);
     }
     if (attract_ && view.playing) {

@@ -117,7 +117,8 @@ class WindowUi {
     // The title's controls as remapped: [player][line] (move, step, use), the
     // keys' names where they differ from the picture's; empty where not.
     std::string remapped_[2][3];
-    int space_ = 0; // the menu's Space: 1 down next, 2 up next
+    int network_player_ = 0; // a network game's side (UiOptions::network_player)
+    int space_ = 0;          // the menu's Space: 1 down next, 2 up next
     std::pair<int, int> title_choice_{0, 0};
     bool quit_asked_ = false;
     bool attract_ = false;

@@ -36,6 +36,9 @@ struct UiOptions {
     std::vector<std::string> warnings;
     std::string menu_state; // where the title menu keeps its last choice (empty: nowhere)
     int max_level = 5;      // the computer's levels the menu offers: 1..max_level
+    // A network game: this side's player (1 or 2), which the title names in
+    // place of the lines that apply only to a game on one machine; 0: none.
+    int network_player = 0;
 };
 
 struct WindowConfig {
