@@ -210,6 +210,18 @@ void start_and_leave_title(Game& game, const GameConfig& config, Observer* view)
     for (int polls = 0; polls < 4 && game.phase == Phase::title; ++polls) runner.step(game);
 }
 
+void LocalKeys::feed(const std::vector<uint8_t>& bytes) {
+    for (uint8_t byte : bytes) { // the 0xE0 prefix names no key of either player
+        apply_key_byte(held_, byte);
+        if (byte < 128) tapped_[byte] = 1;
+    }
+}
+
+void LocalKeys::look(uint8_t key_down[128]) {
+    for (int i = 0; i < 128; ++i) key_down[i] = held_[i] | tapped_[i];
+    std::memset(tapped_, 0, sizeof tapped_);
+}
+
 bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
     auto apply = [&](uint8_t byte) { apply_key_byte(key_down, byte); };
     if (frame < 0) {

@@ -32,6 +32,20 @@ class LocalSide : public Observer {
     virtual void show_result(const NetGameRecord& record) { (void)record; }
 };
 
+// This machine's keyboard bytes (from the player layer) kept as a key table,
+// as the game's handler keeps its own; a key that went down and up between
+// two looks counts as held once, so a short press still reaches the input.
+class LocalKeys {
+  public:
+    void feed(const std::vector<uint8_t>& bytes);
+    // The table as the next frame's input reads it (input_from_keys).
+    void look(uint8_t key_down[128]);
+
+  private:
+    uint8_t held_[128] = {};   // keys down now
+    uint8_t tapped_[128] = {}; // keys that went down since the last look
+};
+
 // The keys of a script, by frame; nothing shown.
 class ScriptSide : public LocalSide {
   public:

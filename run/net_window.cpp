@@ -10,23 +10,19 @@
 
 namespace cellduel {
 
-void WindowSide::sync(const pc::Machine& machine, pc::SyncPoint point) {
+void WindowSide::sync(const Game& shown, pc::SyncPoint point) {
+    // The player layer sees the game as this machine shows it (rings, counts,
+    // the use key's rule for the tool in hand), and its bytes make this side's input.
+    window_.set_view(run::view_of(shown));
     bytes_.clear();
-    window_.sync(machine, point, bytes_);
-    // The keyboard's bytes kept as a key table, as the game's handler keeps
-    // its own (the 0xE0 prefix names no key of either player).
-    for (uint8_t byte : bytes_) {
-        apply_key_byte(held_, byte);
-        if (byte < 128) tapped_[byte] = 1;
-    }
+    window_.sync(shown.pc, point, bytes_);
+    keys_.feed(bytes_);
 }
 
 bool WindowSide::keys(const Game& shown, int64_t frame, uint8_t key_down[128]) {
     // At the title a poll may wait a little for events; in play, never.
-    sync(shown.pc, frame < 0 ? pc::SyncPoint::idle : pc::SyncPoint::frame_start);
-    // A key pressed and released since the last look counts as held once.
-    for (int i = 0; i < 128; ++i) key_down[i] = held_[i] | tapped_[i];
-    std::memset(tapped_, 0, sizeof tapped_);
+    sync(shown, frame < 0 ? pc::SyncPoint::idle : pc::SyncPoint::frame_start);
+    keys_.look(key_down);
     return !window_.quit_requested() && !pc::stop_signalled();
 }
 
@@ -55,7 +51,7 @@ void WindowSide::show_result(const NetGameRecord& record) {
 
 void WindowSide::hand_off(const Game& game, HandOff point) {
     // The title's polls are keys()'s, which waits there.
-    if (point != HandOff::title_poll) sync(game.pc, run::sync_point(point));
+    if (point != HandOff::title_poll) sync(game, run::sync_point(point));
 }
 
 } // namespace cellduel

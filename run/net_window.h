@@ -23,13 +23,12 @@ class WindowSide : public LocalSide {
     void show_result(const NetGameRecord& record) override;
 
   private:
-    void sync(const pc::Machine& machine, pc::SyncPoint point);
+    void sync(const Game& shown, pc::SyncPoint point);
     std::unique_ptr<pc::Window> owned_;
     pc::Window& window_;
     std::unique_ptr<Game> last_;
     std::vector<uint8_t> bytes_;
-    uint8_t held_[128] = {};   // keys down now
-    uint8_t tapped_[128] = {}; // keys that went down since keys() last looked
+    LocalKeys keys_;
 };
 
 } // namespace cellduel

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "machine.h"
+#include "player_layer.h"
 #include "result.h"
 #include "settings.h"
 
@@ -18,14 +19,9 @@
 
 namespace pc {
 
-// What the window's overlays show of the game (cursor rings, cell counts),
-// given by the runner at each hand-off.
-struct GameView {
-    bool playing = false; // between the title and the result
-    int cursor_x[2] = {}, cursor_y[2] = {};
-    int tool[2] = {};       // the tool each player has selected
-    unsigned tally[2] = {}; // cells the last generation gave players 1 and 2
-};
+// What the window's overlays and the player's input settings need of the
+// game, given by the runner at each hand-off.
+using GameView = cellduel::window::GameView;
 
 // The player's settings for the window (cellduel.ini and the command line).
 struct UiOptions {
