@@ -115,6 +115,13 @@ std::vector<cellduel::NamedInput> inputs_of(const cellduel::Options& options) {
     return inputs;
 }
 
+// A state taken from the other machine is in no demo: say so.
+void note_repaired(const cellduel::NetGameRecord& record) {
+    if (record.played && record.repaired)
+        std::fprintf(stderr, "cellduel: a state was repaired during the game: its demo gives "
+                             "the game as the inputs alone make it\n");
+}
+
 // A network game: headless with the script's keys, or in a window. The
 // host's start tick is the script's, or the time of day as a PC's clock has it.
 int play_network(const cellduel::Options& options, const cellduel::Script& script) {
@@ -140,11 +147,11 @@ int play_network(const cellduel::Options& options, const cellduel::Script& scrip
     cellduel::NetGameRecord record;
     int status = cellduel::play_network_game(config, *side, &record);
     if (::isatty(STDOUT_FILENO)) std::fputc('\n', stdout);
+    note_repaired(record);
+    std::fflush(stdout);
+    side->show_result(record); // a window's result screen
     // Both sides keep the game as a demo of the confirmed inputs: in the window's
     // demo directory (as every window game), and in --record's file.
-    if (record.played && record.repaired)
-        std::fprintf(stderr, "cellduel: a state was repaired during the game: its demo gives "
-                             "the game as the inputs alone make it\n");
     if (record.played && (!options.headless || !options.record.empty())) {
         auto last = std::make_unique<cellduel::Game>();
         const auto recorder = cellduel::record_network_game(record, CELLDUEL_VERSION, *last);

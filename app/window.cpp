@@ -48,7 +48,7 @@ pc::UiOptions window_settings(const Options& options) {
 // with or without a status line under the picture; null when none can be
 // had, after saying so with `instead`, a command that plays without one.
 std::unique_ptr<pc::Window> open_game_window(const Options& options, int fps, bool status_line,
-                                             const std::string& instead) {
+                                             const std::string& instead, int network_player = 0) {
     pc::WindowConfig config;
     config.fps = fps;
     config.status_line = status_line;
@@ -57,6 +57,7 @@ std::unique_ptr<pc::Window> open_game_window(const Options& options, int fps, bo
     config.aspect = options.aspect;
     config.data_dir = options.data_dir;
     config.ui = window_settings(options);
+    config.ui.network_player = network_player;
     std::string error;
     std::unique_ptr<pc::Window> window = pc::open_window(config, error);
     if (!window)
@@ -187,7 +188,8 @@ bool watch_demo(Play& play) {
 std::unique_ptr<LocalSide> network_window(const Options& options, uint32_t& start_tick) {
     // The network game keeps the pace, taking in packets as it waits.
     std::unique_ptr<pc::Window> window = open_game_window(
-        options, 0, true, "'cellduel --headless --script FILE' to play scripted keys");
+        options, 0, true, "'cellduel --headless --script FILE' to play scripted keys",
+        options.host ? 1 : 2);
     if (!window) return nullptr;
     start_tick = window->tick_count();
     return std::make_unique<WindowSide>(std::move(window));

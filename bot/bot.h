@@ -38,7 +38,7 @@ struct LevelSettings {
     int novice_percent;  // chance that a stretch of the game is played as a beginner would
 };
 
-// The settings of level 1..5 (clamped into that range).
+// The settings of level 1..6 (clamped into that range).
 LevelSettings level_settings(int level);
 
 // One step of a plan: go to (x, y), select `tool` on the way and use it once

@@ -15,14 +15,20 @@
 //   compose(...)                     for each picture shown: what the eye gets
 #pragma once
 
+#include "display.h"
 #include "gamepads.h"
 #include "input_mapper.h"
 #include "keys.h"
+#include "menu.h"
 #include "overlay.h"
 #include "settings.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace cellduel::window {
@@ -50,6 +56,32 @@ class PlayerLayer {
   public:
     explicit PlayerLayer(const Settings& settings);
 
+    // The title menu (Enter or an arrow key opens it at the title): the
+    // computer's levels it offers, 1..`max_level`, and the file that keeps
+    // its last choice ("" keeps none; read now, written at each choice).
+    void set_menu(int max_level, const std::string& state_path);
+    // The menu: open (its keys reach no player), a choice for the runner
+    // (1: the computer at `level` plays player 2, 2: watch the computer play
+    // itself; 0: none), taken once; a quit asked for.
+    bool menu_open() const { return menu_.open(); }
+    int take_title_choice(int& level) {
+        const auto c = title_choice_;
+        title_choice_ = {0, 0};
+        level = c.second;
+        return c.first;
+    }
+    bool quit_asked() const { return quit_asked_; }
+    // Every key held now is let go, and its events are dropped until it comes
+    // up (the key that ended an attract demo starts nothing at the title).
+    void swallow_held_keys();
+    // A network game's side, 1 or 2 (0: none): its title names it.
+    void set_network_player(int player) { network_player_ = player; }
+    // An attract demo plays: labelled as one.
+    void set_attract(bool attract) { attract_ = attract; }
+
+    // One source other than a key or a pad (a page's touch controls) pressed
+    // or let go of `player`'s action.
+    void action(int player, Action action, bool down) { mapper_.action(player, action, down); }
     // A key went down (`repeat`: the system's auto-repeat) or up.
     // `at_title`: the title waits (F1 opens the key test only there);
     // `playing`: a game is under way (P and Pause pause only then).
@@ -82,6 +114,15 @@ class PlayerLayer {
     void show(bool rings, bool tallies, bool calm, bool colour_blind);
     const Settings& settings() const { return settings_; }
 
+    // The players' colours as they are shown (colour blind or not).
+    std::array<uint32_t, 2> colours() const {
+        return {player_colour(0, colour_blind_), player_colour(1, colour_blind_)};
+    }
+    // A short note over the picture (a screenshot saved, and where), for a
+    // few seconds; note_due is true while it shows, and once more when it has
+    // just gone (the picture is then drawn again without it).
+    void set_note(const std::vector<std::string>& lines, int seconds = 3);
+    bool note_due();
     // The DAC as it is shown (calm, colour blind).
     void shown_dac(const uint8_t* dac, uint8_t* shown) const;
     // Whether anything is drawn over the picture now.
@@ -96,6 +137,14 @@ class PlayerLayer {
                  uint32_t* out) const;
 
   private:
+    bool menu_key(PhysicalKey key);
+    bool remapped() const {
+        for (const auto& side : remapped_)
+            for (const std::string& line : side)
+                if (!line.empty()) return true;
+        return false;
+    }
+
     Settings settings_;
     InputMapper mapper_;
     PadPlayers players_;
@@ -103,6 +152,20 @@ class PlayerLayer {
     bool rings_, tallies_, calm_, colour_blind_;
     bool paused_ = false;
     bool key_test_ = false;
+    TitleMenu menu_;
+    bool menu_offered_ = false; // set_menu: the front end has a title menu
+    int network_player_ = 0;    // a network game's side (set_network_player)
+    std::string menu_state_;
+    int space_ = 0; // the menu's Space: 1 down next, 2 up next
+    std::pair<int, int> title_choice_{0, 0};
+    bool quit_asked_ = false;
+    bool attract_ = false;
+    std::vector<PhysicalKey> swallowed_;
+    // The title's controls as remapped: [player][line] (move, step, use), the
+    // keys' names where they differ from the picture's; empty where not.
+    std::string remapped_[2][3];
+    std::vector<std::string> note_;
+    std::chrono::steady_clock::time_point note_until_{};
 };
 
 } // namespace cellduel::window

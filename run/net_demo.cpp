@@ -30,13 +30,15 @@ class ReplaySource final : public Source {
 
 } // namespace
 
-std::unique_ptr<demo::Recorder> record_network_game(const NetGameRecord& record,
-                                                    const std::string& version, Game& last) {
+std::unique_ptr<demo::Recorder>
+record_network_game(const NetGameRecord& record, const std::string& version, Game& last,
+                    const std::function<void(const Game&)>& on_frame) {
     auto recorder = std::make_unique<demo::Recorder>(record.config, *record.config.disk, version);
     run::TitleTap space(run::TitleTap::Kind::hold); // as both machines left the title
     ReplaySource inputs(record);
     run::Runner runner;
-    runner.add(space).add(inputs).add(*recorder);
+    run::OnFrame seen(on_frame);
+    runner.add(space).add(inputs).add(*recorder).add(seen);
     runner.start(last, record.config);
     // Bounded: the confirmed frames, and a few more for a quit to end the game.
     const uint64_t most = record.inputs[0].size() + 4;

@@ -7,6 +7,7 @@
 #include "net_play.h"
 #include "record.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,9 @@ namespace cellduel {
 
 // The recorder of the game in `record`; `last` is left as the replay ends (the
 // result, or the frame where a quit ended a game the other side left).
-std::unique_ptr<demo::Recorder> record_network_game(const NetGameRecord& record,
-                                                    const std::string& version, Game& last);
+// `on_frame` (if set) sees the game after each frame.
+std::unique_ptr<demo::Recorder>
+record_network_game(const NetGameRecord& record, const std::string& version, Game& last,
+                    const std::function<void(const Game&)>& on_frame = {});
 
 } // namespace cellduel

@@ -176,6 +176,30 @@ uint64_t ms_since(std::chrono::steady_clock::time_point start) {
 
 } // namespace
 
+std::vector<std::string> network_result_notes(const NetGameRecord& record) {
+    std::vector<std::string> notes;
+    notes.push_back(std::string("You played ") + player_name(record.host) + "." +
+                    (record.provisional ? " Provisional." : ""));
+    if (record.reason.empty()) return notes;
+    // The reasons, as short as a screen line wants them.
+    struct Short {
+        const char* reason;
+        const char* text;
+    };
+    static const Short kShort[] = {
+        {"you left", "you left"},
+        {"the other player left", "the other player left"},
+        {"the other player has been silent for 3 seconds", "the other fell silent"},
+        {"the other player heard nothing from this side for 3 seconds", "this side fell silent"},
+        {"the connection to the other player was lost", "the link was lost"},
+    };
+    std::string why = "it stopped";
+    for (const Short& s : kShort)
+        if (record.reason == s.reason) why = s.text;
+    notes.push_back("Ended at " + std::to_string(record.end_frame) + ": " + why);
+    return notes;
+}
+
 void start_and_leave_title(Game& game, const GameConfig& config, Observer* view) {
     // At the poll that leaves the title both machines deliver space, so both leave it alike.
     run::TitleTap tap(run::TitleTap::Kind::hold);
@@ -184,6 +208,18 @@ void start_and_leave_title(Game& game, const GameConfig& config, Observer* view)
     if (view) runner.add(*view);
     runner.start(game, config);
     for (int polls = 0; polls < 4 && game.phase == Phase::title; ++polls) runner.step(game);
+}
+
+void LocalKeys::feed(const std::vector<uint8_t>& bytes) {
+    for (uint8_t byte : bytes) { // the 0xE0 prefix names no key of either player
+        apply_key_byte(held_, byte);
+        if (byte < 128) tapped_[byte] = 1;
+    }
+}
+
+void LocalKeys::look(uint8_t key_down[128]) {
+    for (int i = 0; i < 128; ++i) key_down[i] = held_[i] | tapped_[i];
+    std::memset(tapped_, 0, sizeof tapped_);
 }
 
 bool ScriptSide::keys(const Game&, int64_t frame, uint8_t key_down[128]) {
@@ -348,6 +384,10 @@ int play_network_game(const NetPlayConfig& config, LocalSide& local, NetGameReco
         record->ended_early = !rollback.over_confirmed();
         record->repaired = session.repairs() > 0;
         record->played = true;
+        record->host = options.host;
+        record->end_frame = rollback.confirmed_frames();
+        record->reason = rollback.over_confirmed() ? "" : session.reason();
+        record->provisional = session.provisional();
     }
     const net::SessionStatus status = session.status(ms_since(start));
     std::fprintf(stderr,

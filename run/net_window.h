@@ -16,15 +16,19 @@ class WindowSide : public LocalSide {
     bool keys(const Game& shown, int64_t frame, uint8_t key_down[128]) override;
     void hand_off(const Game& game, HandOff point) override;
     void status(const std::string& line) override { window_.set_status(line); }
-    void close(const Game& last) override { window_.close(last.pc); }
+    // The game as it ended is kept for the result screen; the window stays.
+    void close(const Game& last) override;
+    // The result screen of the game as it ended here, with this side's player
+    // and, for an early end, the frame and why; then the window closes.
+    void show_result(const NetGameRecord& record) override;
 
   private:
-    void sync(const pc::Machine& machine, pc::SyncPoint point);
+    void sync(const Game& shown, pc::SyncPoint point);
     std::unique_ptr<pc::Window> owned_;
     pc::Window& window_;
+    std::unique_ptr<Game> last_;
     std::vector<uint8_t> bytes_;
-    uint8_t held_[128] = {};   // keys down now
-    uint8_t tapped_[128] = {}; // keys that went down since keys() last looked
+    LocalKeys keys_;
 };
 
 } // namespace cellduel

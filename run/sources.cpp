@@ -7,6 +7,18 @@
 
 namespace cellduel::run {
 
+window::GameView view_of(const Game& game) {
+    window::GameView v;
+    v.playing = game.phase == Phase::play;
+    for (int i = 0; i < 2; ++i) {
+        v.cursor_x[i] = game.players[i].x;
+        v.cursor_y[i] = game.players[i].y;
+        v.tool[i] = game.players[i].tool;
+        v.tally[i] = game.tally[i + 1];
+    }
+    return v;
+}
+
 void ScriptSource::hand_off(const Game& game, HandOff point, Seam& seam) {
     if (pc::stop_signalled()) seam.quit();
     const std::vector<uint8_t>& title = script_->title;

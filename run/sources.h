@@ -5,6 +5,7 @@
 
 #include "controller.h"
 #include "frame_event.h"
+#include "player_layer.h"
 #include "script.h"
 #include "seam.h"
 #include "seat.h"
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace cellduel::run {
+
+// What the player layer needs of `game` at a hand-off (its overlays, the
+// use key's per-press rule): the cursors, tools and tallies of play.
+window::GameView view_of(const Game& game);
 
 // The script on the keyboard: the title bytes one a title poll (a title that
 // runs out of them quits, as a closed window would); what is left of them at

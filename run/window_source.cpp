@@ -16,18 +16,6 @@ pc::SyncPoint sync_point(HandOff point, bool wait_at_title) {
     return wait_at_title ? pc::SyncPoint::idle : pc::SyncPoint::frame_start;
 }
 
-pc::GameView view_of(const Game& game) {
-    pc::GameView v;
-    v.playing = game.phase == Phase::play;
-    for (int i = 0; i < 2; ++i) {
-        v.cursor_x[i] = game.players[i].x;
-        v.cursor_y[i] = game.players[i].y;
-        v.tool[i] = game.players[i].tool;
-        v.tally[i] = game.tally[i + 1];
-    }
-    return v;
-}
-
 void WindowSource::hand_off(const Game& game, HandOff point, Seam& seam) {
     window_.set_view(view_of(game));
     bytes_.clear();

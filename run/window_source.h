@@ -6,6 +6,7 @@
 
 #include "game.h"
 #include "seam.h"
+#include "sources.h"
 #include "window.h"
 
 #include <cstdint>
@@ -16,9 +17,6 @@ namespace cellduel::run {
 // What a hand-off is to a window. At a title poll the window may wait a
 // little for events, unless `wait_at_title` is false (a demo played fast).
 pc::SyncPoint sync_point(HandOff point, bool wait_at_title = true);
-
-// What the window's overlays show of `game`: the cursors and the tallies of play.
-pc::GameView view_of(const Game& game);
 
 class WindowSource final : public Source, public Clock {
   public:

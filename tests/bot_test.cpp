@@ -31,9 +31,10 @@ TEST(SideTest, LevelsParse) {
         {"cpu", true, Seat::Kind::cpu, 3},
         {"cpu:1", true, Seat::Kind::cpu, 1},
         {"cpu:5", true, Seat::Kind::cpu, 5},
+        {"cpu:6", true, Seat::Kind::cpu, 6},
         {"human", true, Seat::Kind::human, 3},
         {"cpu:0", false, {}, 0},
-        {"cpu:6", false, {}, 0},
+        {"cpu:7", false, {}, 0},
         {"cpu:9", false, {}, 0},
         {"cpu:", false, {}, 0},
         {"cpu:33", false, {}, 0},
@@ -67,7 +68,7 @@ TEST(SideTest, TournamentPlayersParse) {
     EXPECT_EQ(player_name(seat), "beginner");
     ASSERT_TRUE(parse_player("script:a.script", seat, error));
     EXPECT_EQ(seat.script, "a.script");
-    for (const char* bad : {"6", "0", "script:", "human", "cpu:7", "bogus"}) {
+    for (const char* bad : {"7", "0", "script:", "human", "cpu:7", "bogus"}) {
         EXPECT_FALSE(parse_player(bad, seat, error)) << bad;
         EXPECT_NE(error.find("unknown player"), std::string::npos) << bad;
     }
@@ -85,7 +86,7 @@ TEST(SideTest, CommandLineTakesBothSidesAndRefusesOthers) {
     EXPECT_EQ(o.side[1].level, 5);
 
     EXPECT_FALSE(parse_options({"--p2", "cpu:9"}, o, error));
-    EXPECT_EQ(error, "--p2 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'cpu:9'");
+    EXPECT_EQ(error, "--p2 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'cpu:9'");
     EXPECT_FALSE(parse_options({"--p3", "cpu"}, o, error));
     EXPECT_EQ(error, "unknown option --p3 (the sides are --p1 and --p2)");
     EXPECT_FALSE(parse_options({"--p1"}, o, error));
@@ -177,8 +178,9 @@ TEST(BotGameTest, ItsKeysAloneReplayTheGame) {
 // of a cursor, a tool and a stock is what the keys held in that frame allow.
 TEST(BotGameTest, NeverMovesOutsideWhatItsKeysAllow) {
     const MatchConfig config = short_game();
-    // Level 5 plays a two-second game as its end throughout: waits, answers.
-    for (const auto& [one, two, tick] : {std::tuple{2, 1, 1u}, std::tuple{1, 5, 3u}}) {
+    // Levels 5 and 6 play a two-second game as its end throughout: wait, answer.
+    for (const auto& [one, two, tick] :
+         {std::tuple{2, 1, 1u}, std::tuple{1, 5, 3u}, std::tuple{6, 5, 2u}}) {
         std::unique_ptr<Controller> sides[2] = {make_controller(cpu(one), 0),
                                                 make_controller(cpu(two), 1)};
         auto game = std::make_unique<Game>();

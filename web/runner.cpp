@@ -23,9 +23,11 @@
 #include "machine.h"
 #include "picture_files.h"
 #include "play.h"
+#include "player_layer.h"
 #include "record.h"
 #include "script.h"
 #include "seat.h"
+#include "settings.h"
 #include "sources.h"
 #include "trace.h"
 #include "web.h"
@@ -54,19 +56,22 @@ struct Picture {
     uint8_t screen[pc::kScreenBytes];
     uint8_t dac[pc::kDacBytes];
     uint8_t mask;
+    cellduel::window::GameView view; // the cursors and tallies the overlays show
 };
 
-// The page's keyboard, and its screen: what a present put there is kept,
-// as the next hand-off finds it, for its own slot of 1/35 s. The key bytes
-// arrive at every hand-off but the end of a present; in a game watched
-// (without `keyboard`) they never reach the game.
+// The page's keyboard through the player layer, and its screen: what a
+// present put there is kept, as the next hand-off finds it, for its own slot
+// of 1/35 s. The key bytes arrive at every hand-off but the end of a present,
+// as in the window; in a game watched (without `keyboard`) they never reach
+// the game.
 class PageSource final : public cellduel::Source {
   public:
+    explicit PageSource(std::unique_ptr<cellduel::window::PlayerLayer>& player) : player_(player) {}
+
     void reset(bool keyboard) {
         keyboard_ = keyboard;
         pending_ = false;
         pictures.clear();
-        keys.clear();
     }
 
     void hand_off(const Game& game, HandOff point, cellduel::Seam& seam) override {
@@ -74,22 +79,29 @@ class PageSource final : public cellduel::Source {
             pending_ = true;
             return;
         }
+        const cellduel::window::GameView view = cellduel::run::view_of(game);
         if (pending_) { // the picture of the last present, as it is now
             pending_ = false;
             Picture& p = pictures.emplace_back();
             std::memcpy(p.screen, game.pc.screen, sizeof p.screen);
             std::memcpy(p.dac, game.pc.dac, sizeof p.dac);
             p.mask = game.pc.pixel_mask;
+            p.view = view;
         }
-        if (keyboard_)
+        const bool reads_keys = point == HandOff::frame_start || point == HandOff::title_poll;
+        const std::vector<uint8_t> bytes = player_->take(reads_keys, view);
+        if (keyboard_) {
+            for (uint8_t byte : bytes) seam.key(byte);
             for (uint8_t byte : keys) seam.key(byte);
+        }
         keys.clear();
     }
 
     std::deque<Picture> pictures; // presented, not shown yet
-    std::vector<uint8_t> keys;    // from the page, not delivered yet
+    std::vector<uint8_t> keys;    // the game's own keys (space), not delivered yet
 
   private:
+    std::unique_ptr<cellduel::window::PlayerLayer>& player_;
     bool keyboard_ = true;
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
@@ -98,7 +110,9 @@ class PageSource final : public cellduel::Source {
 // needs, the pacing, and the page's own timing.
 struct Page {
     std::unique_ptr<Game> game = std::make_unique<Game>();
-    PageSource host;
+    // The player layer, on the settings the browser keeps.
+    std::unique_ptr<cellduel::window::PlayerLayer> player;
+    PageSource host{player};
     std::unique_ptr<cellduel::run::ComputerSource> computer;
     std::unique_ptr<cellduel::run::TitleTap> tap; // straight to play: space tapped at the title
     std::unique_ptr<cellduel::run::Runner> runner;
@@ -115,8 +129,9 @@ struct Page {
     bool paused = false;
     double speed = 1;
     bool told_play = false;
-    std::vector<std::string> trace; // of the game being played, a line a frame
-    uint8_t shown[pc::kScreenBytes + pc::kDacBytes + 1] = {};
+    std::vector<std::string> trace;           // of the game being played, a line a frame
+    uint32_t composed[pc::kScreenBytes] = {}; // the picture as the eye gets it
+    uint32_t shown[pc::kScreenBytes] = {};    // what the canvas has
     bool shown_any = false;
     double next_slot_ms = -1;
     double busy_ms = 0, started_ms = 0;
@@ -140,26 +155,34 @@ std::shared_ptr<const pc::Disk> page_disk() {
     return pc::disk_of(std::move(files));
 }
 
-// Shows a picture unless it is the one on the canvas already.
-void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
-    uint8_t* s = page.shown;
-    if (page.shown_any && std::memcmp(s, screen, pc::kScreenBytes) == 0 &&
-        std::memcmp(s + pc::kScreenBytes, dac, pc::kDacBytes) == 0 &&
-        s[pc::kScreenBytes + pc::kDacBytes] == mask)
-        return;
-    std::memcpy(s, screen, pc::kScreenBytes);
-    std::memcpy(s + pc::kScreenBytes, dac, pc::kDacBytes);
-    s[pc::kScreenBytes + pc::kDacBytes] = mask;
+// Shows a picture, as the player layer composes it (display colours,
+// overlays, the key test), unless it is the one on the canvas already.
+void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask,
+          const cellduel::window::GameView& view) {
+    page.player->compose(screen, dac, mask, view, page.composed);
+    if (page.shown_any && std::memcmp(page.shown, page.composed, sizeof page.shown) == 0) return;
+    std::memcpy(page.shown, page.composed, sizeof page.shown);
     page.shown_any = true;
-    pc::web::show_picture(screen, dac, mask);
+    pc::web::show_picture(page.shown);
     ++page.pictures_shown;
+}
+
+// The player's settings as the browser keeps them (the defaults when it
+// keeps none); what cannot be used is told to the page.
+void load_player_settings() {
+    std::string text = pc::web::load_settings_text();
+    if (text.empty()) text = cellduel::window::default_settings_text();
+    std::vector<std::string> warnings;
+    page.player = std::make_unique<cellduel::window::PlayerLayer>(
+        cellduel::window::parse_settings(text, "the page's settings", warnings));
+    for (const std::string& w : warnings) pc::web::tell_page("settings", w);
 }
 
 // What a new game in the page plays with besides the page's keyboard.
 struct Setup {
     cellduel::Source* inner = nullptr; // a script's or a demo's
     cellduel::Clock* clock = nullptr;  // a demo's recorded ticks
-    int computer_level = 0;            // 1..5: the computer plays player 2
+    int computer_level = 0;            // 1..6: the computer plays player 2
     bool leave_title = false;          // straight to play, as if space were pressed
     bool record = true;                // a demo of it is kept (not of one being watched)
 };
@@ -231,19 +254,25 @@ void play_step() {
 // One slot of 1/35 s: the next picture, playing the game on when none is waiting.
 void slot() {
     Game& game = *page.game;
-    if (page.host.pictures.empty() && page.running) play_step();
+    if (page.host.pictures.empty() && page.running && !page.player->paused()) play_step();
     if (!page.host.pictures.empty()) {
         const Picture& p = page.host.pictures.front();
-        show(p.screen, p.dac, p.mask);
+        show(p.screen, p.dac, p.mask, p.view);
         page.host.pictures.pop_front();
     } else if (game.pc.video_mode == 0x13) {
-        show(game.pc.screen, game.pc.dac, game.pc.pixel_mask); // the title, as its polls leave it
+        // The title, as its polls leave it (or a paused game).
+        show(game.pc.screen, game.pc.dac, game.pc.pixel_mask, cellduel::run::view_of(game));
     }
 }
 
 bool on_animation_frame(double now, void*) {
     const double begin = pc::web::now_ms();
-    for (uint8_t byte : pc::web::take_key_bytes()) page.host.keys.push_back(byte);
+    const Game& game = *page.game;
+    const bool playing = game.phase == Phase::play;
+    const bool at_title = game.phase == Phase::title && game.pc.video_mode == 0x13;
+    for (const pc::web::KeyEvent& e : pc::web::take_key_events())
+        page.player->key(e.key, e.down, e.repeat, at_title, playing);
+    if (!playing) page.player->set_paused(false);
     const double slot_ms = kSlotMs / page.speed;
     if (page.paused || page.next_slot_ms < 0 || now > page.next_slot_ms + 4 * slot_ms)
         page.next_slot_ms = now; // the first slot, or a page that fell behind (hidden): afresh
@@ -274,7 +303,8 @@ void seek_demo(uint64_t target) {
         play_step();
         page.host.pictures.clear();
     }
-    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask,
+         cellduel::run::view_of(*page.game));
 }
 
 std::string returned; // what the last call that returns text returned
@@ -301,7 +331,7 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
     page.files.push_back(std::move(file));
 }
 
-// A new game at the title (any game under way is left); `computer` 1..5: the
+// A new game at the title (any game under way is left); `computer` 1..6: the
 // computer plays player 2 at that level, 0: player 2 is at the keyboard;
 // `play` 1: past the title at once (the next game, from the result screen).
 void cellduel_new_game(int limit, int computer, int play) {
@@ -375,7 +405,8 @@ void cellduel_replay_step() {
     const uint64_t frame = page.game->frame;
     while (page.running && page.game->frame == frame) play_step();
     page.host.pictures.clear();
-    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask,
+         cellduel::run::view_of(*page.game));
 }
 void cellduel_replay_seek(int frame) {
     if (page.watching && page.demo_host) seek_demo(static_cast<uint64_t>(std::max(0, frame)));
@@ -386,9 +417,12 @@ void cellduel_replay_seek(int frame) {
 // goes down (`down` 1) or up, as the keyboard's would, and into the demo alike.
 void cellduel_press(int player, int action, int down) {
     if (player < 0 || player > 1 || action < 0 || action > 6) return;
-    const uint8_t code =
-        action == 6 ? cellduel::kSpace : cellduel::kPlayerKeys[player].codes()[action];
-    page.host.keys.push_back(down ? code : static_cast<uint8_t>(code | 0x80));
+    if (action < 6) { // through the player layer, as a key or a pad would
+        page.player->action(player, static_cast<cellduel::window::Action>(action), down != 0);
+        return;
+    }
+    page.host.keys.push_back(down ? cellduel::kSpace
+                                  : static_cast<uint8_t>(cellduel::kSpace | 0x80));
 }
 
 // Watches the last game again: the demo being watched, from its start, or
@@ -454,6 +488,28 @@ const char* cellduel_trace() {
     return returned.c_str();
 }
 
+// The player's settings as text (the settings file's format, see
+// player/settings.h): what the browser keeps, or the defaults with comments.
+const char* cellduel_settings() {
+    returned = pc::web::load_settings_text();
+    if (returned.empty()) returned = cellduel::window::default_settings_text();
+    return returned.c_str();
+}
+
+// Takes `text` as the player's settings from now on (the game under way
+// too) and keeps it in the browser. Returns what cannot be used, a line
+// each ("" when all is well); the rest holds.
+const char* cellduel_set_settings(const char* text) {
+    std::vector<std::string> warnings;
+    const cellduel::window::Settings settings =
+        cellduel::window::parse_settings(text, "the page's settings", warnings);
+    page.player = std::make_unique<cellduel::window::PlayerLayer>(settings);
+    pc::web::save_settings_text(text);
+    returned.clear();
+    for (const std::string& w : warnings) returned += w + "\n";
+    return returned.c_str();
+}
+
 const char* cellduel_stats() {
     returned = "busy_ms=" + std::to_string(page.busy_ms) +
                " wall_ms=" + std::to_string(pc::web::now_ms() - page.started_ms) +
@@ -491,9 +547,16 @@ const char* cellduel_test_run(const char* text, int limit) {
 } // extern "C"
 
 int main() {
+    load_player_settings();
+    // The keys that play keep the browser's defaults away: the game's own and
+    // every key bound in the settings.
     std::array<bool, 128> game_keys{};
     for (const cellduel::PlayerKeys& k : cellduel::kPlayerKeys)
         for (uint8_t code : k.codes()) game_keys[code] = true;
+    for (const auto& player : page.player->settings().keys)
+        for (const auto& action : player)
+            for (cellduel::window::PhysicalKey key : action)
+                game_keys[cellduel::window::make_code(key)] = true;
     game_keys[cellduel::kEscape] = game_keys[cellduel::kSpace] = true;
     pc::web::start_page(game_keys);
     page.started_ms = pc::web::now_ms();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "machine.h"
+#include "player_layer.h"
 #include "result.h"
 #include "settings.h"
 
@@ -18,14 +19,9 @@
 
 namespace pc {
 
-// What the window's overlays show of the game (cursor rings, cell counts),
-// given by the runner at each hand-off.
-struct GameView {
-    bool playing = false; // between the title and the result
-    int cursor_x[2] = {}, cursor_y[2] = {};
-    int tool[2] = {};       // the tool each player has selected
-    unsigned tally[2] = {}; // cells the last generation gave players 1 and 2
-};
+// What the window's overlays and the player's input settings need of the
+// game, given by the runner at each hand-off.
+using GameView = cellduel::window::GameView;
 
 // The player's settings for the window (cellduel.ini and the command line).
 struct UiOptions {
@@ -36,6 +32,9 @@ struct UiOptions {
     std::vector<std::string> warnings;
     std::string menu_state; // where the title menu keeps its last choice (empty: nowhere)
     int max_level = 5;      // the computer's levels the menu offers: 1..max_level
+    // A network game: this side's player (1 or 2), which the title names in
+    // place of the lines that apply only to a game on one machine; 0: none.
+    int network_player = 0;
 };
 
 struct WindowConfig {
