@@ -172,6 +172,7 @@ var Module = {
     showMessage("");
     setUpTouch();
     sayWhatIsNeeded();
+    loadSettings();
     if (testMode) {
       setPhase("ready");
       return;
@@ -246,6 +247,76 @@ function sayWhatIsNeeded() {
   }
 }
 
+// The player's settings, kept in the browser's storage as the settings
+// file's text (the window's cellduel.ini, its [display] and [input] parts);
+// the panel shows what the page applies.
+const settingsKey = "cellduel-settings";
+const settingNames = {calm: "display", colour_blind: "display", cursor_rings: "display",
+                      tallies: "display", step: "input"};
+
+function settingsText() {
+  const lines = {display: [], input: []};
+  for (const [name, section] of Object.entries(settingNames)) {
+    const on = $("setting-" + name).checked;
+    lines[section].push(name + " = " + (name === "step" ? (on ? "press" : "held") : (on ? "yes" : "no")));
+  }
+  return "[display]\n" + lines.display.join("\n") + "\n[input]\n" + lines.input.join("\n") + "\n";
+}
+
+function applySettings() {
+  const text = settingsText();
+  try {
+    localStorage.setItem(settingsKey, text);
+  } catch (error) {
+    // a browser that keeps nothing (private mode): the settings last for this page
+  }
+  const warnings = withString(text, (pointer) => Module.UTF8ToString(Module._cellduel_apply_settings(pointer)));
+  if (warnings) console.warn(warnings);
+}
+
+function loadSettings() {
+  let text = null;
+  try {
+    text = localStorage.getItem(settingsKey);
+  } catch (error) {
+    text = null;
+  }
+  for (const line of (text || "").split("\n")) {
+    const match = /^\s*(\w+)\s*=\s*(\w+)/.exec(line);
+    if (match && match[1] in settingNames) {
+      $("setting-" + match[1]).checked = ["yes", "press", "true", "on", "1"].includes(match[2]);
+    }
+  }
+  const applied = Module.UTF8ToString(Module._cellduel_settings_applied()).split(" ");
+  for (const label of document.querySelectorAll("#settings label[data-setting]")) {
+    label.hidden = !applied.includes(label.dataset.setting);
+    label.querySelector("input").addEventListener("change", applySettings);
+  }
+  applySettings();
+  // The warning on flashing, once, with calm colours one click away.
+  let warned = false;
+  try {
+    warned = localStorage.getItem("cellduel-flashing-told") === "yes";
+  } catch (error) {
+    warned = false;
+  }
+  if (!warned && !$("setting-calm").checked && !testMode) $("flashing").hidden = false;
+  const told = (calm) => {
+    if (calm) {
+      $("setting-calm").checked = true;
+      applySettings();
+    }
+    $("flashing").hidden = true;
+    try {
+      localStorage.setItem("cellduel-flashing-told", "yes");
+    } catch (error) {
+      // told again next time
+    }
+  };
+  $("flashing-calm").addEventListener("click", () => told(true));
+  $("flashing-keep").addEventListener("click", () => told(false));
+}
+
 // For tests and measures: a scripted game in the page with its trace lines
 // handed back, a scripted game watched at 35 frames a second, the state as a
 // trace line, the page's own timing.
@@ -274,6 +345,10 @@ window.cellduelTest = {
   replay() {
     const [frame, frames, state] = Module.UTF8ToString(Module._cellduel_replay_position()).split(" ");
     return frame === undefined ? null : {frame: +frame, frames: +frames, state: state};
+  },
+  // The colour the canvas shows for DAC entry `index` now (6-bit r << 16 | g << 8 | b).
+  shownColour(index) {
+    return Module._cellduel_shown_colour(index);
   },
   stats() {
     return Module.UTF8ToString(Module._cellduel_stats());
@@ -359,8 +434,10 @@ function loadModule() {
   document.body.appendChild(script);
 }
 
+// The module is asked for at once (this script comes last in the page).
+loadModule();
+
 window.addEventListener("DOMContentLoaded", () => {
-  loadModule();
   fitPicture();
   watchRatio();
   if (window.ResizeObserver) new ResizeObserver(fitPicture).observe($("stage"));

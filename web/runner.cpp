@@ -19,6 +19,7 @@
 #include "controller.h"
 #include "demo.h"
 #include "disk.h"
+#include "display.h"
 #include "game.h"
 #include "machine.h"
 #include "picture_files.h"
@@ -26,6 +27,7 @@
 #include "record.h"
 #include "script.h"
 #include "seat.h"
+#include "settings.h"
 #include "trace.h"
 #include "web.h"
 
@@ -147,6 +149,10 @@ struct Page {
     std::vector<std::string> trace; // of the game being played, a line a frame
     uint8_t shown[pc::kScreenBytes + pc::kDacBytes + 1] = {};
     bool shown_any = false;
+    // The player's settings from the page (its storage); the colours apply to
+    // what the canvas shows, never to the game.
+    cellduel::window::Settings settings = cellduel::window::default_settings();
+    uint8_t shown_dac[pc::kDacBytes] = {}; // the DAC as last shown, display colours applied
     double next_slot_ms = -1;
     double busy_ms = 0, started_ms = 0;
     uint64_t pictures_shown = 0;
@@ -180,7 +186,9 @@ void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
     std::memcpy(s + pc::kScreenBytes, dac, pc::kDacBytes);
     s[pc::kScreenBytes + pc::kDacBytes] = mask;
     page.shown_any = true;
-    pc::web::show_picture(screen, dac, mask);
+    cellduel::window::display_dac(dac, {page.settings.calm, page.settings.colour_blind},
+                                  page.shown_dac);
+    pc::web::show_picture(screen, page.shown_dac, mask);
     ++page.pictures_shown;
 }
 
@@ -308,6 +316,30 @@ const char* cellduel_picture_files() {
     for (const std::string& name : cellduel::picture_files())
         returned += (returned.empty() ? "" : "\n") + name;
     return returned.c_str();
+}
+
+// The player's settings, as the settings file has them (the page keeps the
+// text in the browser's storage); returns what could not be used, a line
+// each. Of them the page applies what cellduel_settings_applied names.
+const char* cellduel_apply_settings(const char* text) {
+    std::vector<std::string> warnings;
+    page.settings = cellduel::window::parse_settings(text, "the page's settings", warnings);
+    if (page.shown_any) { // shown again in the new colours
+        page.shown_any = false;
+        show(page.shown, page.shown + pc::kScreenBytes,
+             page.shown[pc::kScreenBytes + pc::kDacBytes]);
+    }
+    returned.clear();
+    for (const std::string& w : warnings) returned += w + "\n";
+    return returned.c_str();
+}
+const char* cellduel_settings_applied() {
+    return "calm colour_blind";
+}
+// A colour as the canvas shows it now: 6-bit red, green and blue of DAC entry `index`.
+int cellduel_shown_colour(int index) {
+    const uint8_t* c = page.shown_dac + 3 * std::clamp(index, 0, 255);
+    return c[0] << 16 | c[1] << 8 | c[2];
 }
 
 // A picture file for the game, fetched by the page.
