@@ -1,57 +1,63 @@
-// Demos in the executable: checking one headless, keeping the demo of a
-// window game, and watching one in the window.
+// The executable's ways of playing, each a choice of the runner's sources and
+// observers (run/): a scripted game or a demo check headless, a game or a
+// demo watched in the window, a network game. main() picks one from the
+// command line; the window's are in window.cpp (no_window.cpp in a build
+// without one).
 #pragma once
 
+#include "demo.h"
 #include "game.h"
+#include "net_play.h"
 #include "options.h"
-#include "runner.h"
+#include "outputs.h"
+#include "record.h"
+#include "script.h"
+#include "seam.h"
+#include "seat.h"
 
 #include <memory>
 #include <string>
 
-namespace pc {
-class Window;
-}
+namespace cellduel::app {
 
-namespace cellduel {
+enum class Mode { headless, check_demo, window, watch_demo, network, net_verify };
+Mode mode_of(const Options& options);
 
-namespace demo {
-struct Demo;
-class Recorder;
-} // namespace demo
-
-struct Run {
-    int status = 0;      // the exit status so far
+// What a mode plays with and what it leaves for the end of the run.
+struct Play {
+    Play(const Options& o, const Script& s, const demo::Demo& d, Outputs& out, Observer& t,
+         std::string name)
+        : options(o), script(s), demo(d), outputs(out), trace(t), program(std::move(name)) {}
+    const Options& options;
+    const Script& script;
+    const demo::Demo& demo; // --play's, read whole
+    Outputs& outputs;
+    Observer& trace;     // sees every frame played (the trace, the frame count)
+    std::string program; // the program's name as a command that works from here
+    std::unique_ptr<Game> game = std::make_unique<Game>();
     std::string console; // what the game wrote in text mode (the result)
-    std::string verdict; // a demo check's verdict line, for standard output
     double seconds = 0;  // how long the game ran
+    int status = 0;
 };
 
-// Reads and checks a demo file whole; errors go to stderr as FILE:LINE: what
-// is wrong (or "cellduel: FILE: reason" when it cannot be read).
-bool load_demo(const std::string& path, demo::Demo& demo);
-// Names on stderr the first picture that differs from those `demo` was made with.
-void report_other_pictures(const std::string& path, const demo::Demo& demo, const pc::Disk& disk);
+// The pictures the game opens, read once before it starts; what cannot be
+// read is reported on stderr, once, and the game prints "Pcx not found!" for it.
+std::shared_ptr<const pc::Disk> read_pictures(const std::string& data_dir);
+// Notes in the demo the sides the computer plays.
+void note_players(demo::Recorder& recorder, const bot::Seat sides[2]);
+// "cellduel: WHAT: REASON" on stderr; returns `status`.
+int fail(const std::string& what, const std::string& reason, int status);
 
-// --play FILE --headless: checks the demo frame by frame (--record: records the check).
-Run check_demo(const Options& options, const demo::Demo& demo, std::shared_ptr<const pc::Disk> disk,
-               Game& game, const FrameObserver& on_frame);
+// Where the window's settings are read from: --config FILE, else the default
+// file; "" without a window.
+std::string settings_path(const Options& options);
 
-// Keeps the demo of a window game: in the demo directory (the newest 100)
-// and, with --record, in that file. Failures are reported; only --record's
-// makes the status 1.
-void keep_window_demo(const Options& options, const Game& game, const demo::Recorder& recorder,
-                      int& status);
+// Each plays its game into `play`; false when none could be played (the
+// status says why: the message is out).
+bool play_window(Play& play);
+bool watch_demo(Play& play);
+// This machine's side of a network game in a window, and the host's start
+// tick from its clock; null when no window could be opened (said on stderr).
+std::unique_ptr<LocalSide> network_window(const Options& options, uint32_t& start_tick);
 
-// --chart DEMO OUT.png: plays the demo headless and writes the chart of each
-// player's cells over its game. The exit status: 0, 1 when the picture cannot
-// be written, 2 for a demo that cannot be read (named on stderr).
-int write_demo_chart(const Options& options, std::shared_ptr<const pc::Disk> disk);
-
-// --play FILE in `window` (opened at the demo's pace, with a status line):
-// the playback keys, and a take-over into a new demo kept as a window game's.
-Run play_demo_window(const Options& options, const demo::Demo& demo,
-                     std::shared_ptr<const pc::Disk> disk, pc::Window& window, Game& game,
-                     const FrameObserver& on_frame);
-
-} // namespace cellduel
+} // namespace cellduel::app

@@ -10,7 +10,8 @@ namespace {
 
 bool parse_int(const std::string& text, int low, int high, int& value) {
     uint64_t n = 0;
-    if (!pc::parse_number(text, static_cast<uint64_t>(high), n) || n < static_cast<uint64_t>(low))
+    if (!cellduel::parse_number(text, static_cast<uint64_t>(high), n) ||
+        n < static_cast<uint64_t>(low))
         return false;
     value = static_cast<int>(n);
     return true;
@@ -167,7 +168,7 @@ bool parse_options(const std::vector<std::string>& args, Options& options, std::
             ok = take_value();
             if (ok) options.side_given[name[1] - '1'] = true;
             if (ok && !bot::parse_side(value, options.side[name[1] - '1'])) {
-                error = "--" + name + " takes cpu or cpu:LEVEL (LEVEL 1..5), not '" +
+                error = "--" + name + " takes cpu or cpu:LEVEL (LEVEL 1..6), not '" +
                         value.substr(0, 40) + "'";
                 ok = false;
             }
@@ -267,7 +268,7 @@ std::string usage_text() {
            "space)\n"
            "  --trace FILE       write one line of state per frame to FILE (default none)\n"
            "  --dump FILE.png    write the last frame to FILE.png (default none)\n"
-           "  --p1 cpu[:LEVEL]   the computer plays player 1 (green), LEVEL 1 easy .. 5 hardest,\n"
+           "  --p1 cpu[:LEVEL]   the computer plays player 1 (green), LEVEL 1 easy .. 6 hardest,\n"
            "                     default 3; both sides computers make a demo (default: a person)\n"
            "  --p2 cpu[:LEVEL]   the computer plays player 2 (red)\n"
            "  --timedemo         run headless as fast as possible and report the frame rate\n"

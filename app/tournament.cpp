@@ -2,7 +2,7 @@
 //
 //     cellduel-tournament [--games N] [--limit SECONDS] [--threads N] [--data-dir DIR] A B
 //
-// A and B are players: a level 1..5 (or cpu[:LEVEL]), idle, random, beginner or
+// A and B are players: a level 1..6 (or cpu[:LEVEL]), idle, random, beginner or
 // script:FILE. Game i starts at tick i; A plays player 1 in the even games
 // and player 2 in the odd ones. Equal final tallies are a draw.
 #include "match.h"
@@ -27,7 +27,7 @@ int usage(const std::string& error) {
         "cellduel-tournament: %s\n"
         "Usage: cellduel-tournament [--games N] [--limit SECONDS] [--threads N] "
         "[--data-dir DIR] A B\n"
-        "  A, B   a level 1..5 (or cpu, cpu:LEVEL), idle, random, beginner or script:FILE\n"
+        "  A, B   a level 1..6 (or cpu, cpu:LEVEL), idle, random, beginner or script:FILE\n"
         "  --games N       games to play, 1..100000 (default 400)\n"
         "  --limit SECONDS each game's time limit, 2..3600 (default 20)\n"
         "  --threads N     games played at once, 1..256 (default: every core)\n"
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
     // Each script seat plays its own script.
     for (cellduel::bot::Seat& p : players) {
         if (p.kind != cellduel::bot::Seat::Kind::script) continue;
-        pc::Script script;
+        cellduel::Script script;
         int line = 0;
-        if (!pc::load_script(p.script, script, line, error)) {
+        if (!cellduel::load_script(p.script, script, line, error)) {
             if (line > 0)
                 std::fprintf(stderr, "%s:%d: %s\n", p.script.c_str(), line, error.c_str());
             else
@@ -102,9 +102,7 @@ int main(int argc, char** argv) {
                              error.c_str());
             return 2;
         }
-        auto keys = std::make_shared<cellduel::bot::KeyEvents>();
-        for (const pc::FrameEvent& e : script.frames) keys->emplace_back(e.frame, e.byte);
-        p.script_keys = std::move(keys);
+        p.script_keys = std::make_shared<cellduel::FrameEvents>(std::move(script.frames));
     }
 
     const auto started = std::chrono::steady_clock::now();

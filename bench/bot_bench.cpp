@@ -1,7 +1,7 @@
 // The computer's planning time a frame, by level: each iteration is one call
-// that makes a frame's keys, timed alone, in 20-second games against level 3
-// (a new game from the next start tick whenever one ends). The counters give
-// the median and the 99th percentile of those calls.
+// that makes a frame's keys, timed alone (the processor time of the thread), in 20-second games
+// against level 3 (a new game from the next start tick whenever one ends). The counters give the
+// median and the 99th percentile of those calls.
 #include "bindings.h"
 #include "controller.h"
 #include "disk.h"
@@ -12,13 +12,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace {
 
 using namespace cellduel;
+
+// The processor time of this thread, in seconds: what the planning costs,
+// whatever else the machine runs meanwhile.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 struct Bench {
     std::shared_ptr<const pc::Disk> disk =
@@ -60,12 +68,12 @@ struct Bench {
 
     // One frame: the measured side's call timed, the rest not.
     double frame() {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = thread_seconds();
         sides[0]->next_frame(*game, host.pending);
-        const auto t1 = std::chrono::steady_clock::now();
+        const double t1 = thread_seconds();
         sides[1]->next_frame(*game, host.pending);
         if (!step_game(*game, host) || game->phase != Phase::play) restart();
-        return std::chrono::duration<double>(t1 - t0).count();
+        return t1 - t0;
     }
 };
 
@@ -89,7 +97,7 @@ void BM_PlanningPerFrame(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PlanningPerFrame)
-    ->DenseRange(1, 5)
+    ->DenseRange(1, 6)
     ->UseManualTime()
     ->Iterations(3000)
     ->Unit(benchmark::kMicrosecond);

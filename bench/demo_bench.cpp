@@ -1,11 +1,13 @@
 // Demos: checking a 60-second demo against playing the same game without
 // checks (what --timedemo measures), and seeking to frames of it.
 #include "demo.h"
+#include "demo_runs.h"
 #include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "runner.h"
 #include "script.h"
+#include "sources.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +20,7 @@ using namespace cellduel;
 // A 60-second duel on the real pictures: both players keep moving, stepping
 // their tools and using them, the keys of a seeded script.
 struct SixtySeconds {
-    pc::Script script;
+    cellduel::Script script;
     GameConfig config;
     demo::Demo demo;
 
@@ -34,18 +36,20 @@ struct SixtySeconds {
             script.frames.push_back({frame, key});
             script.frames.push_back({frame + 2 + roll(6), static_cast<uint8_t>(key + 128)});
         }
-        std::stable_sort(
-            script.frames.begin(), script.frames.end(),
-            [](const pc::FrameEvent& a, const pc::FrameEvent& b) { return a.frame < b.frame; });
+        std::stable_sort(script.frames.begin(), script.frames.end(),
+                         [](const cellduel::FrameEvent& a, const cellduel::FrameEvent& b) {
+                             return a.frame < b.frame;
+                         });
         config.time_limit = 60;
         config.disk = pc::read_disk(cellduel::picture_files(), CELLDUEL_BENCH_DATA_DIR);
         demo::Recorder recorder(config, *config.disk, "bench");
-        ScriptHost host(script);
-        host.observe(&recorder);
+        run::ScriptSource keyboard(script);
+        run::Runner runner;
+        runner.add(keyboard).add(recorder);
         auto game = std::make_unique<Game>();
-        std::string console;
-        run_game(
-            *game, config, host, [&](const Game& g) { recorder.frame(g); }, console);
+        runner.start(*game, config);
+        runner.play(*game);
+        (void)pc::take_console_output(game->pc);
         recorder.finish(*game);
         demo = recorder.demo();
     }
@@ -61,9 +65,12 @@ void Demo_PlayWithoutChecks(benchmark::State& state) {
     const SixtySeconds& s = sixty_seconds();
     auto game = std::make_unique<Game>();
     for (auto _ : state) {
-        ScriptHost host(s.script);
-        std::string console;
-        run_game(*game, s.config, host, {}, console);
+        run::ScriptSource keyboard(s.script);
+        run::Runner runner;
+        runner.add(keyboard);
+        runner.start(*game, s.config);
+        runner.play(*game);
+        (void)pc::take_console_output(game->pc);
         benchmark::DoNotOptimize(game->frame);
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(s.demo.frames) *
@@ -76,7 +83,7 @@ void Demo_Verify(benchmark::State& state) {
     const SixtySeconds& s = sixty_seconds();
     auto game = std::make_unique<Game>();
     for (auto _ : state) {
-        const demo::Verdict verdict = demo::verify_demo(s.demo, s.config.disk, *game, {}, nullptr);
+        const run::Verdict verdict = run::verify_demo(s.demo, s.config.disk, *game);
         if (!verdict.identical) state.SkipWithError("the demo does not check");
     }
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(s.demo.frames) *
@@ -87,9 +94,9 @@ void Demo_Verify(benchmark::State& state) {
 // Seeking to frames spread over the whole game (snapshots every 35 frames).
 void Demo_Seek(benchmark::State& state) {
     const SixtySeconds& s = sixty_seconds();
-    static const demo::Timeline timeline(s.demo, s.config.disk);
+    static const run::Timeline timeline(s.demo, s.config.disk);
     auto game = std::make_unique<Game>();
-    demo::DemoHost host(s.demo);
+    demo::DemoSource host(s.demo);
     uint64_t frame = 34; // the farthest from a snapshot first
     for (auto _ : state) {
         timeline.seek(frame, *game, host);
@@ -103,9 +110,9 @@ void Demo_Seek(benchmark::State& state) {
 void Demo_BuildTimeline(benchmark::State& state) {
     const SixtySeconds& s = sixty_seconds();
     auto game = std::make_unique<Game>();
-    demo::DemoHost host(s.demo);
+    demo::DemoSource host(s.demo);
     for (auto _ : state) {
-        demo::Timeline timeline(s.demo, s.config.disk);
+        run::Timeline timeline(s.demo, s.config.disk);
         timeline.seek(timeline.frames(), *game, host);
         benchmark::DoNotOptimize(game->frame);
     }

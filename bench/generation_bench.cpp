@@ -1,7 +1,7 @@
 // One generation of the game's kernel beside the plain baseline, on the same
 // arenas, in one binary built with the same flags. "Kernel" is what the game
-// runs (the vector passes where the CPU has them); "Portable" is the kernel
-// with its portable passes, as on a CPU without them. And what the game as a
+// runs (the fastest passes the CPU has); "Portable", "Vector" (AVX2) and
+// "Wide" (AVX-512) are the kernel with each set of passes. And what the game as a
 // value costs: a snapshot (a copy), a restore, save_state and state_hash.
 #include "arenas.h"
 #include "baseline.h"
@@ -22,7 +22,7 @@ namespace {
 
 using cellduel::bench::Arena;
 
-enum class Kernel { kBaseline, kGame, kPortable };
+enum class Kernel { kBaseline, kGame, kPortable, kVector, kWide };
 
 // Each iteration restores the arena first, so every generation sees the same
 // start; only the generation itself is timed.
@@ -32,7 +32,15 @@ void run(benchmark::State& state, Kernel kernel, Arena arena) {
     cellduel::create_frame_buffer(*game);
     std::vector<uint8_t> start(cellduel::kFrameBufferBytes);
     cellduel::bench::make_arena(start.data(), arena, 1);
-    const bool vector = kernel != Kernel::kPortable && cellduel::arena_rows::vector_rows();
+    using cellduel::arena_rows::Rows;
+    const Rows rows = kernel == Kernel::kPortable ? Rows::portable
+                      : kernel == Kernel::kVector ? Rows::vector
+                      : kernel == Kernel::kWide   ? Rows::wide
+                                                  : cellduel::arena_rows::best_rows();
+    if (kernel != Kernel::kBaseline && !cellduel::arena_rows::rows_supported(rows)) {
+        state.SkipWithError("these passes do not run on this CPU");
+        return;
+    }
     uint16_t tallies[4];
     for (auto _ : state) {
         std::copy(start.begin(), start.end(), game->frame_buffer);
@@ -40,7 +48,7 @@ void run(benchmark::State& state, Kernel kernel, Arena arena) {
         if (kernel == Kernel::kBaseline)
             cellduel::baseline::step_generation(*game, host, tallies);
         else
-            cellduel::arena_rows::step_generation_with(*game, host, vector);
+            cellduel::arena_rows::step_generation_with(*game, host, rows);
         const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(game->frame_buffer[100 * 320 + 160]);
         state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
@@ -57,6 +65,12 @@ BENCHMARK_CAPTURE(run, Kernel_Dense, Kernel::kGame, Arena::kDense)->UseManualTim
 BENCHMARK_CAPTURE(run, Portable_Empty, Kernel::kPortable, Arena::kEmpty)->UseManualTime();
 BENCHMARK_CAPTURE(run, Portable_MidGame, Kernel::kPortable, Arena::kMidGame)->UseManualTime();
 BENCHMARK_CAPTURE(run, Portable_Dense, Kernel::kPortable, Arena::kDense)->UseManualTime();
+BENCHMARK_CAPTURE(run, Vector_Empty, Kernel::kVector, Arena::kEmpty)->UseManualTime();
+BENCHMARK_CAPTURE(run, Vector_MidGame, Kernel::kVector, Arena::kMidGame)->UseManualTime();
+BENCHMARK_CAPTURE(run, Vector_Dense, Kernel::kVector, Arena::kDense)->UseManualTime();
+BENCHMARK_CAPTURE(run, Wide_Empty, Kernel::kWide, Arena::kEmpty)->UseManualTime();
+BENCHMARK_CAPTURE(run, Wide_MidGame, Kernel::kWide, Arena::kMidGame)->UseManualTime();
+BENCHMARK_CAPTURE(run, Wide_Dense, Kernel::kWide, Arena::kDense)->UseManualTime();
 
 // A game in play on a mid-game arena (no pictures: the arena is made here).
 std::unique_ptr<cellduel::Game> game_in_play() {

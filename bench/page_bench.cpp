@@ -53,7 +53,10 @@ double cellduel_bench_generation(int arena, int samples, int kernel) {
             if (kernel == 0)
                 cellduel::baseline::step_generation(*game, host, tallies);
             else
-                cellduel::arena_rows::step_generation_with(*game, host, kernel == 2);
+                cellduel::arena_rows::step_generation_with(
+                    *game, host,
+                    kernel == 2 ? cellduel::arena_rows::Rows::vector
+                                : cellduel::arena_rows::Rows::portable);
             sink = sink + game->frame_buffer[(i * 977) % 64000];
         }
         times.push_back((now_ms() - begin - copies) * 1000.0 / kBatch);

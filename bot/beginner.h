@@ -19,7 +19,7 @@ class Beginner {
 
     // The bytes to deliver before the next frame (nothing outside play).
     std::vector<uint8_t> next_frame(const World& game);
-    // The keys to hold in the next frame, a KeyBit mask (see bot.h); the
+    // The keys to hold in the next frame, a KeyBit mask (see bindings.h); the
     // beginner takes them to be held from then on.
     uint8_t keys(const World& game);
 

@@ -1,6 +1,7 @@
 #include "bot.h"
 
 #include "bindings.h"
+#include "seat.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -71,15 +72,18 @@ LevelSettings level_settings(int level) {
     // candidates, horizon, generations a frame, reaction, error %, jitter, trail seeds,
     // endgame factor and horizon, trails kept for the end and when they are laid,
     // shadowing, no poison in the first half, stretches played as a beginner
-    static constexpr LevelSettings kLevels[5] = {
+    static constexpr LevelSettings kLevels[6] = {
         {4, 16, 16, 30, 35, 6, 1, 1, 16, 0, 0, false, true, 85},  //
         {12, 32, 96, 13, 2, 1, 2, 2, 48, 1, 0, false, false, 0},  //
         {18, 48, 200, 7, 1, 0, 2, 2, 64, 1, 0, false, false, 0},  //
         {26, 56, 400, 4, 0, 0, 3, 2, 84, 1, 0, false, false, 0},  //
         {40, 64, 720, 0, 0, 0, 3, 2, 110, 2, 45, true, false, 0}, //
+        // Level 6 spends what the wide generation saves on more plans a
+        // round, and lays its trails for the end later, from 12 frames
+        // before it, too late for the other side's answer to come in time.
+        {48, 64, 900, 0, 0, 0, 3, 2, 110, 2, 12, true, false, 0}, //
     };
-    LevelSettings l = kLevels[std::clamp(level, 1, 5) - 1];
-    return l;
+    return kLevels[std::clamp(level, kMinLevel, kMaxLevel) - 1];
 }
 
 uint8_t PlanRunner::keys(const Seen& me, int frames_left) {
@@ -118,11 +122,7 @@ uint8_t PlanRunner::keys(const Seen& me, int frames_left) {
 }
 
 void key_bytes(int side, uint8_t& held, uint8_t want, std::vector<uint8_t>& out) {
-    const auto codes = kPlayerKeys[side].codes();
-    for (int i = 0; i < 6; ++i) {
-        const uint8_t bit = static_cast<uint8_t>(1u << i);
-        if ((held ^ want) & bit) out.push_back(want & bit ? codes[i] : codes[i] | 0x80);
-    }
+    key_bytes_between(side, held, want, out);
     held = want;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "beginner.h"
+#include "bindings.h"
 #include "world.h"
 
 #include <cstddef>
@@ -37,7 +38,7 @@ struct LevelSettings {
     int novice_percent;  // chance that a stretch of the game is played as a beginner would
 };
 
-// The settings of level 1..5 (clamped into that range).
+// The settings of level 1..6 (clamped into that range).
 LevelSettings level_settings(int level);
 
 // One step of a plan: go to (x, y), select `tool` on the way and use it once
@@ -64,16 +65,6 @@ struct Plan {
     }
 };
 
-// The keys of a side as a bit mask: left, right, up, down, step, use.
-enum KeyBit : uint8_t {
-    kLeftBit = 1,
-    kRightBit = 2,
-    kUpBit = 4,
-    kDownBit = 8,
-    kStepBit = 16,
-    kUseBit = 32,
-};
-
 // Carries a plan out frame by frame from what the side's cursor, tool and
 // stock show, and the frames left: the keys to hold in the next frame.
 class PlanRunner {
@@ -88,8 +79,8 @@ class PlanRunner {
     int next_ = 0; // the step under way
 };
 
-// The key bytes that turn the keys held (`held`, a KeyBit mask) into `want`:
-// a make code for each key that goes down, a break code for each that comes up.
+// The key bytes that turn the keys held (`held`, a KeyBit mask) into `want`
+// (key_bytes_between), and `held` becomes `want`.
 void key_bytes(int side, uint8_t& held, uint8_t want, std::vector<uint8_t>& out);
 
 // The computer at one level, on side 0 (player 1) or 1 (player 2).

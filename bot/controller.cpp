@@ -42,15 +42,15 @@ class RandomKeys : public Controller {
 // A script's frame events, on one side's keys.
 class ScriptKeys : public Controller {
   public:
-    ScriptKeys(const KeyEvents& script, int side) : script_(script), side_(side) {}
+    ScriptKeys(const FrameEvents& script, int side) : script_(script), side_(side) {}
     void next_frame(const World& game, std::vector<uint8_t>& out) override {
         const uint64_t frame = next_frame_number(game);
-        while (next_ < script_.size() && script_[next_].first <= frame)
-            out.push_back(byte_for_side(script_[next_++].second, side_));
+        while (next_ < script_.size() && script_[next_].frame <= frame)
+            out.push_back(byte_for_side(script_[next_++].byte, side_));
     }
 
   private:
-    const KeyEvents& script_;
+    const FrameEvents& script_;
     int side_;
     size_t next_ = 0;
 };
@@ -90,14 +90,14 @@ uint8_t byte_for_side(uint8_t byte, int side) {
     return byte;
 }
 
-bool drives_side(const KeyEvents& events, int side) {
+bool drives_side(const FrameEvents& events, int side) {
     const auto codes = kPlayerKeys[side].codes();
     for (const auto& e : events)
-        if (std::find(codes.begin(), codes.end(), e.second & 0x7F) != codes.end()) return true;
+        if (std::find(codes.begin(), codes.end(), e.byte & 0x7F) != codes.end()) return true;
     return false;
 }
 
-std::unique_ptr<Controller> make_controller(const Seat& seat, int side, const KeyEvents* script) {
+std::unique_ptr<Controller> make_controller(const Seat& seat, int side, const FrameEvents* script) {
     switch (seat.kind) {
     case Seat::Kind::human:
         return nullptr;

@@ -4,6 +4,7 @@
 // delivers them at that frame's start, where a keyboard's bytes arrive.
 #pragma once
 
+#include "frame_event.h"
 #include "seat.h"
 #include "world.h"
 
@@ -27,7 +28,7 @@ class Controller {
 // `script_keys` (else `script`), written with the first player's keys and
 // moved onto `side`'s. Null for a human.
 std::unique_ptr<Controller> make_controller(const Seat& seat, int side,
-                                            const KeyEvents* script = nullptr);
+                                            const FrameEvents* script = nullptr);
 
 // The byte that the key of `byte` on player 1's side is on `side`'s side:
 // player 1's move, step and use keys become player 2's for side 1; every other
@@ -35,6 +36,6 @@ std::unique_ptr<Controller> make_controller(const Seat& seat, int side,
 uint8_t byte_for_side(uint8_t byte, int side);
 
 // True when `events` press or release any of `side`'s keys.
-bool drives_side(const KeyEvents& events, int side);
+bool drives_side(const FrameEvents& events, int side);
 
 } // namespace cellduel::bot

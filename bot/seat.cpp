@@ -42,7 +42,7 @@ bool parse_player(std::string_view text, Seat& seat, std::string& error) {
         parsed.kind = Seat::Kind::cpu;
     } else if (!parse_side(text, parsed) || parsed.kind != Seat::Kind::cpu) {
         error = "unknown player '" + std::string(text.substr(0, 40)) +
-                "' (a level 1..5, cpu[:LEVEL], idle, random, beginner or script:FILE)";
+                "' (a level 1..6, cpu[:LEVEL], idle, random, beginner or script:FILE)";
         return false;
     }
     seat = parsed;

@@ -2,6 +2,8 @@
 // of the tournament's fixed players.
 #pragma once
 
+#include "frame_event.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,10 +13,7 @@
 
 namespace cellduel::bot {
 
-inline constexpr int kMinLevel = 1, kMaxLevel = 5, kDefaultLevel = 3;
-
-// Key bytes by frame: each (frame, byte) is delivered before that frame, in order.
-using KeyEvents = std::vector<std::pair<uint64_t, uint8_t>>;
+inline constexpr int kMinLevel = 1, kMaxLevel = 6, kDefaultLevel = 3;
 
 // Who sits at one side.
 struct Seat {
@@ -30,14 +29,14 @@ struct Seat {
     int level = kDefaultLevel;
     std::string script;
     // A script seat's own events (written with player 1's keys), once read.
-    std::shared_ptr<const KeyEvents> script_keys;
+    std::shared_ptr<const FrameEvents> script_keys;
 };
 
-// The value of --p1 / --p2: "cpu" (level 3), "cpu:LEVEL" with LEVEL 1..5, or
+// The value of --p1 / --p2: "cpu" (level 3), "cpu:LEVEL" with LEVEL 1..6, or
 // "human". Returns false for anything else.
 bool parse_side(std::string_view text, Seat& seat);
 
-// A tournament player: a level "1".."5", "cpu", "cpu:LEVEL", "idle", "random",
+// A tournament player: a level "1".."6", "cpu", "cpu:LEVEL", "idle", "random",
 // "beginner" or "script:FILE". Returns false with `error` set for anything else.
 bool parse_player(std::string_view text, Seat& seat, std::string& error);
 

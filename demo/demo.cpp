@@ -9,12 +9,12 @@
 namespace cellduel::demo {
 namespace {
 
-using pc::parse_number;
+using cellduel::parse_number;
 
 // A title wait polls a few dozen times a second, at most some hundreds while
 // keys are pressed: this many polls is days at the title, and no demo's.
 constexpr uint64_t kMostTitleHandOffs = (1u << 24) - 1;
-using pc::quoted;
+using cellduel::quoted;
 
 std::string hex64(uint64_t value) {
     char text[20];
@@ -50,7 +50,7 @@ std::string stamp_text(const Stamp& stamp) {
 }
 
 std::string key_text(uint8_t byte) {
-    const char* name = pc::key_name(static_cast<uint8_t>(byte & 0x7F));
+    const char* name = cellduel::key_name(static_cast<uint8_t>(byte & 0x7F));
     if (!name || (byte & 0x7F) == 0) return "byte " + std::to_string(byte);
     return std::string(byte & 0x80 ? "up " : "down ") + name;
 }
@@ -259,7 +259,7 @@ class Parser {
             byte = static_cast<uint8_t>(value);
         } else if (what == "down" || what == "up") {
             uint8_t code = 0;
-            if (!pc::parse_key(words[3], code, error_)) return false;
+            if (!cellduel::parse_key(words[3], code, error_)) return false;
             byte = what == "down" ? code : static_cast<uint8_t>(code + 128);
         } else {
             return fail("unknown event " + quoted(what) + " (down, up, byte, tick or quit)");
@@ -337,7 +337,7 @@ bool parse_demo(std::string_view text, Demo& demo, int& line, std::string& error
     size_t pos = 0;
     std::vector<std::string_view> words;
     while (pos < text.size()) {
-        if (!pc::read_line(text, pos, line, words, error)) return false;
+        if (!cellduel::read_line(text, pos, line, words, error)) return false;
         if (words.empty()) continue;
         last_line = line;
         parser.line_ = line;

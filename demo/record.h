@@ -4,13 +4,13 @@
 #pragma once
 
 #include "demo.h"
-#include "runner.h"
+#include "seam.h"
 
 #include <string>
 
 namespace cellduel::demo {
 
-class Recorder final : public InputObserver {
+class Recorder final : public Observer {
   public:
     // A demo of a game started with `config` on `disk`.
     Recorder(const GameConfig& config, const pc::Disk& disk, const std::string& game_version);
@@ -24,7 +24,7 @@ class Recorder final : public InputObserver {
     void quit(const Game& game) override;
     void restart() override;
     // After each frame of play: its check line.
-    void frame(const Game& game);
+    void frame(const Game& game) override;
     // At the end of the game, its result text taken (run_game takes it): the end line.
     void finish(const Game& game);
 

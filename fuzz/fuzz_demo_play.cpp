@@ -7,8 +7,10 @@
 // real pictures are read once.
 #include "data_files.h"
 #include "demo.h"
+#include "demo_runs.h"
 #include "fuzz_input.h"
 #include "play.h"
+#include "runner.h"
 
 #include <memory>
 
@@ -16,6 +18,8 @@ namespace {
 
 using namespace cellduel;
 using namespace cellduel::demo;
+using run::Timeline;
+using run::Verdict;
 
 constexpr uint32_t kMostTitlePolls = 20000;
 constexpr uint64_t kMostFrames = 40;
@@ -24,9 +28,11 @@ std::shared_ptr<const pc::Disk> g_pictures;
 
 // Plays on `host` until frame `until` begins or the game is over (or stuck at
 // its title); at most `steps` steps.
-void play_to(Game& game, DemoHost& host, uint64_t until, int steps) {
+void play_to(Game& game, DemoSource& host, uint64_t until, int steps) {
+    run::Runner runner;
+    runner.add(host).set_clock(host);
     while (steps-- > 0 && (game.phase == Phase::title || game.frame < until)) {
-        if (!step_game(game, host) || host.stuck_at_title()) break;
+        if (!runner.step(game) || host.stuck_at_title()) break;
     }
 }
 
@@ -52,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (t.stamp.title && t.stamp.hand_off > kMostTitlePolls) return 0;
 
     // The headless check: bounded by the demo's own frames.
-    const Verdict verdict = verify_demo(demo, g_pictures, *game, {}, nullptr);
+    const Verdict verdict = run::verify_demo(demo, g_pictures, *game);
     FUZZ_CHECK(!verdict.stopped);
     FUZZ_CHECK(verdict.identical || !verdict.field.empty());
     FUZZ_CHECK(verdict.frames <= demo.frames + 1);
@@ -61,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t until = std::min<uint64_t>(demo.frames, kMostFrames);
     const int steps = static_cast<int>(kMostTitlePolls + 2 * kMostFrames + 8);
     const Timeline timeline(demo, g_pictures, 4);
-    DemoHost host(demo), other(demo);
+    DemoSource host(demo), other(demo);
     timeline.start(*game, host);
     play_to(*game, host, until, steps);
     timeline.seek(until, *sought, other);

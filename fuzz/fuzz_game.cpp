@@ -12,6 +12,7 @@
 #include "picture_files.h"
 #include "runner.h"
 #include "script.h"
+#include "sources.h"
 
 #include <memory>
 
@@ -57,18 +58,20 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto game = std::make_unique<cellduel::Game>();
     static auto restored = std::make_unique<cellduel::Game>();
-    pc::Script script;
-    script.title = {57 + 128}; // the space bar's release, left over from the title
+    cellduel::Script script;
+    script.title = {cellduel::kSpace | 0x80}; // the space bar's release, left over from the title
     script.frames.reserve(size + 1);
     for (size_t i = 0; i < size; ++i) script.frames.push_back({i / 4, data[i]});
     script.frames.push_back({(size + 3) / 4, 1}); // Escape: the game ends with its input
 
     *game = *g_play_begins;
-    cellduel::ScriptHost host(script);
+    cellduel::run::ScriptSource keyboard(script);
+    cellduel::run::Runner runner;
+    runner.add(keyboard);
     for (;;) {
         const uint64_t frame = game->frame;
         const int64_t elapsed = game->elapsed;
-        const bool going = cellduel::step_game(*game, host);
+        const bool going = runner.step(*game);
         if (game->frame != frame) check_frame(*game, elapsed);
         if (!going) break;
     }

@@ -20,10 +20,10 @@ void check_error(std::string_view text, int line, const std::string& error) {
 }
 
 void check_script(std::string_view text) {
-    pc::Script script;
+    cellduel::Script script;
     int line = -1;
     std::string error;
-    if (!pc::parse_script(text, script, line, error)) return check_error(text, line, error);
+    if (!cellduel::parse_script(text, script, line, error)) return check_error(text, line, error);
     for (size_t i = 1; i < script.frames.size(); ++i)
         FUZZ_CHECK(script.frames[i - 1].frame <= script.frames[i].frame);
     FUZZ_CHECK(std::find(script.title.begin(), script.title.end(), 57) != script.title.end());

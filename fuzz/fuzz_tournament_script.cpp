@@ -27,13 +27,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const cellduel_fuzz::ScratchFile file("tournament-script");
     file.write(data, size);
-    pc::Script loaded, parsed;
+    Script loaded, parsed;
     int line = -1, parsed_line = -1;
     std::string error, parsed_error;
-    const bool ok = pc::load_script(file.path(), loaded, line, error);
-    const bool parses =
-        pc::parse_script(std::string_view(reinterpret_cast<const char*>(data), size), parsed,
-                         parsed_line, parsed_error);
+    const bool ok = load_script(file.path(), loaded, line, error);
+    const bool parses = parse_script(std::string_view(reinterpret_cast<const char*>(data), size),
+                                     parsed, parsed_line, parsed_error);
     FUZZ_CHECK(ok == parses);
     if (!ok) {
         FUZZ_CHECK(line == parsed_line && error == parsed_error);
@@ -43,8 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     bot::Seat seat, idle;
     seat.kind = bot::Seat::Kind::script;
-    auto keys = std::make_shared<bot::KeyEvents>();
-    for (const pc::FrameEvent& e : loaded.frames) keys->emplace_back(e.frame, e.byte);
+    auto keys = std::make_shared<FrameEvents>(loaded.frames);
     seat.script_keys = keys;
     idle.kind = bot::Seat::Kind::idle;
     bot::MatchConfig config;
@@ -56,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                             : bot::play_match_game(idle, seat, 0, config, true);
         FUZZ_CHECK(r.bytes.size() <= keys->size());
         for (size_t i = 0; i < r.bytes.size(); ++i)
-            FUZZ_CHECK(r.bytes[i].second == bot::byte_for_side((*keys)[i].second, side));
+            FUZZ_CHECK(r.bytes[i].byte == bot::byte_for_side((*keys)[i].byte, side));
     }
     return 0;
 }

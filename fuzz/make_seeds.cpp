@@ -292,8 +292,8 @@ void packets() {
     put("fuzz_packet", "inputs", framed({first, later}));
     put("fuzz_packet", "hashes", framed({first, hashes}));
     put("fuzz_packet", "repair", framed({first, repair, later}));
-    put("fuzz_packet", "greeting", framed({Hello{}, Welcome{}, Reject{}, Ready{}}));
-    put("fuzz_packet", "bye", framed({first, Bye{ByeReason::quit}}));
+    put("fuzz_packet", "greeting", framed({Hello{}, Welcome{}, Reject{}}));
+    put("fuzz_packet", "bye", framed({first, Bye{ByeReason::quit, 0, 0, {}, false}}));
     Bytes host_side = framed({first, hashes, later});
     host_side[0] = 1;
     put("fuzz_packet", "host", host_side);

@@ -58,20 +58,62 @@ void detonate(Game& game, Host& host, int16_t x, int16_t y) {
 }
 
 void step_generation(Game& game, Host& host) {
-    arena_rows::step_generation_with(game, host, arena_rows::vector_rows());
+    arena_rows::step_generation_with(game, host, arena_rows::best_rows());
 }
 
 namespace arena_rows {
 
-void step_generation_with(Game& game, Host& host, bool vector) {
+const char* rows_name(Rows rows) {
+    switch (rows) {
+    case Rows::portable:
+        return "portable";
+    case Rows::vector:
+        return "vector";
+    case Rows::wide:
+        return "wide";
+    }
+    return "?";
+}
+
+bool rows_supported(Rows rows) {
+    switch (rows) {
+    case Rows::portable:
+        return true;
+    case Rows::vector:
+        return vector_rows();
+    case Rows::wide:
+#ifdef CELLDUEL_WIDE_ROWS
+        static const bool wide = wide_supported();
+        return wide;
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+Rows best_rows() {
+    static const Rows best = rows_supported(Rows::wide)     ? Rows::wide
+                             : rows_supported(Rows::vector) ? Rows::vector
+                                                            : Rows::portable;
+    return best;
+}
+
+void step_generation_with(Game& game, Host& host, Rows rows) {
     game.tally[1] = game.tally[2] = game.tally[3] = 0;
+#ifdef CELLDUEL_WIDE_ROWS
+    if (rows == Rows::wide && rows_supported(Rows::wide)) {
+        step_rows_wide(game, host);
+        return;
+    }
+#endif
 #ifdef CELLDUEL_VECTOR_ROWS
-    if (vector && vector_supported()) {
+    if (rows != Rows::portable && vector_rows()) {
         step_rows_vector(game, host);
         return;
     }
 #endif
-    (void)vector;
+    (void)rows; // a build with the portable passes only
     step_rows_portable(game, host);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace cellduel {
@@ -218,6 +219,60 @@ constexpr bool quiet_keys_stay_empty() {
 }
 static_assert(quiet_keys_stay_empty());
 
+// The numbers of the distinct step words, by key.
+struct StepClasses {
+    int count = 0;
+    std::array<uint8_t, 256> of_key{};
+    std::array<uint64_t, 256> word{};
+};
+constexpr StepClasses make_step_classes() {
+    StepClasses c;
+    for (int key = 0; key < 256; ++key) {
+        int found = -1;
+        for (int i = 0; i < c.count && found < 0; ++i)
+            if (c.word[static_cast<std::size_t>(i)] == kStepWord[static_cast<std::size_t>(key)])
+                found = i;
+        if (found < 0) {
+            found = c.count++;
+            c.word[static_cast<std::size_t>(found)] = kStepWord[static_cast<std::size_t>(key)];
+        }
+        c.of_key[static_cast<std::size_t>(key)] = static_cast<uint8_t>(found);
+    }
+    return c;
+}
+inline constexpr StepClasses kStepClasses = make_step_classes();
+inline constexpr int kClassCount = kStepClasses.count;
+// The walk takes two cells a step: the step word of a key is a map from the
+// west neighbour's end state to the cell's, many keys share one map, and the
+// map of two cells in a row is one word of kPairWords, by the two maps'
+// numbers: class * kClassCount + class of the next cell (in the wide passes
+// one multiply-add of byte pairs, so the multiplier must be a signed byte).
+static_assert(kClassCount <= 127);
+
+// The map of two cells in a row: for each state west of the first, the
+// place of the state the second ends in.
+constexpr uint64_t compose(uint64_t first, uint64_t second) {
+    uint64_t word = 0;
+    for (int west = 0; west < kStates; ++west) {
+        const uint64_t middle = (first >> kPlace[static_cast<std::size_t>(west)]) & 63;
+        word |= ((second >> middle) & 63) << kPlace[static_cast<std::size_t>(west)];
+    }
+    return word;
+}
+struct PairWords {
+    std::array<uint64_t, kClassCount * kClassCount> word{};
+};
+constexpr PairWords make_pair_words() {
+    PairWords p;
+    for (int a = 0; a < kClassCount; ++a)
+        for (int b = 0; b < kClassCount; ++b)
+            p.word[static_cast<std::size_t>(a * kClassCount + b)] =
+                compose(kStepClasses.word[static_cast<std::size_t>(a)],
+                        kStepClasses.word[static_cast<std::size_t>(b)]);
+    return p;
+}
+alignas(64) inline constexpr PairWords kPairWords = make_pair_words();
+
 // The write pass, by the low four bits of a state's place: the value written
 // (bit 7 set for a kept mine or background pixel, which keeps the cell's own
 // value), and which player the cell was taken for.
@@ -289,11 +344,29 @@ bool vector_supported();
 void step_rows_vector(Game& game, Host& host);
 #endif
 
-// Which passes step_generation uses: the vector ones where the CPU has them
-// (settled once: it is the CPU's, not any game's).
+#if defined(__x86_64__)
+// The wide passes: 64 cells at a time with AVX-512 (F, BW, VL, VBMI), and a
+// walk that takes two cells a step (arena_wide.cpp). Run only where the CPU has them.
+#define CELLDUEL_WIDE_ROWS 1
+#define CELLDUEL_WIDE_TARGET [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2,popcnt")]]
+bool wide_supported();
+void step_rows_wide(Game& game, Host& host);
+#endif
+
+// The ways through a generation, all giving the same bytes: the portable
+// passes, the vector ones (AVX2, or WebAssembly SIMD) and the wide ones (AVX-512).
+enum class Rows { portable, vector, wide };
+inline constexpr Rows kAllRows[] = {Rows::portable, Rows::vector, Rows::wide};
+const char* rows_name(Rows rows);
+// Whether this build and this CPU can run them (settled once: it is the CPU's).
+bool rows_supported(Rows rows);
+// The fastest of them here: what step_generation uses.
+Rows best_rows();
+
+// Whether the vector passes run here (the state hash takes its AVX2 path then).
 bool vector_rows();
-// step_generation with the vector passes (where the CPU has them) or the
-// portable ones; tests and benchmarks check and time both.
-void step_generation_with(Game& game, Host& host, bool vector);
+// step_generation with the given passes, or the best of those below them
+// where they cannot run here; tests and benchmarks check and time each.
+void step_generation_with(Game& game, Host& host, Rows rows);
 
 } // namespace cellduel::arena_rows

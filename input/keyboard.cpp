@@ -11,10 +11,7 @@ void keyboard_handler(pc::Machine& m, void* data) {
     pc::port_out(m, 0x61, (v | 0x82) & 0x7F);
     pc::port_out(m, 0x20, 0x20); // end of interrupt
     // Every byte is applied: the 0xE0 prefix releases entry 96, 0xFA entry 122, ...
-    if (c < 128)
-        keyboard.key_down[c] = 1;
-    else
-        keyboard.key_down[c - 128] = 0;
+    apply_key_byte(keyboard.key_down, c);
 }
 
 void keyboard_mode(pc::Machine& m, Keyboard& keyboard, int16_t mode) {

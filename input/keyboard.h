@@ -17,6 +17,17 @@ struct Keyboard {
     friend bool operator==(const Keyboard&, const Keyboard&) = default;
 };
 
+// What a keyboard byte does to a table of held keys: a byte below 128 holds
+// that key, any other lets go of entry byte - 128 (so the 0xE0 prefix lets go
+// of entry 96). The game's handler keeps its table so; so does anyone who
+// follows the bytes a keyboard sends.
+inline void apply_key_byte(uint8_t key_down[128], uint8_t byte) {
+    if (byte < 128)
+        key_down[byte] = 1;
+    else
+        key_down[byte - 128] = 0;
+}
+
 // The vector-9 service routine: one byte from port 0x60 for each interrupt.
 // `data` is the interrupted program's Keyboard.
 void keyboard_handler(pc::Machine& m, void* data);

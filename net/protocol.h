@@ -6,6 +6,8 @@
 // past its end.
 #pragma once
 
+#include "bindings.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,10 +30,12 @@ inline constexpr size_t kMaxRepairInputs = 65535;
 inline constexpr size_t kMaxRepairState = 4u << 20; // compressed bytes
 inline constexpr size_t kMaxByeInputs = 65535;
 
-// A player's input for one frame: which of their keys are held.
+// A player's input for one frame: which of their keys are held, the six of a
+// side as the bindings' mask (KeyBit), and Escape.
 namespace input_bit {
-inline constexpr uint8_t left = 1, right = 2, up = 4, down = 8, step = 16, use = 32, escape = 64;
-inline constexpr uint8_t all = 127;
+inline constexpr uint8_t left = kLeftBit, right = kRightBit, up = kUpBit, down = kDownBit,
+                         step = kStepBit, use = kUseBit, escape = 64;
+inline constexpr uint8_t all = kAllKeyBits | escape;
 } // namespace input_bit
 
 // Joiner -> host, unreliable, every 100 ms from connecting until the Welcome.

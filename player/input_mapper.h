@@ -54,6 +54,9 @@ class InputMapper {
     // stays down (the extinguisher) or acts once per press (the other tools).
     void set_tool(int player, int tool);
 
+    // True while the physical key is held down.
+    bool key_held(PhysicalKey key) const { return held_key_[key & (2 * kExtended - 1)]; }
+
     // True while any key or source holds the action (for the key test screen).
     bool held(int player, Action action) const { return count_[player][int(action)] > 0; }
 

@@ -140,6 +140,8 @@ RgbPicture render_result(const ResultView& view, const uint32_t colours[2],
         draw_text(p, 8, 174, "Next, player 2: " + view.opponent, kDim);
         draw_text(p, 4, 188, "Space: play again  O: change  Esc: quit", kText);
     } else {
+        for (size_t i = 0; i < view.notes.size() && i < 2; ++i)
+            draw_text(p, 4, 170 + 9 * static_cast<int>(i), view.notes[i].substr(0, 39), kDim);
         draw_text(p, 8, 188, "Space or Esc: " + view.leave, kText);
     }
     return p;

@@ -41,6 +41,9 @@ struct ResultView {
     bool next_game = true;
     // What leaving it does when no game follows ("close", "back to the demo").
     std::string leave = "close";
+    // Up to two short lines above the keys where no game follows (a network
+    // game's side and how it ended); each cut at 39 characters.
+    std::vector<std::string> notes;
 };
 
 // Takes the final arena and its DAC from a game's 320 x 200 frame buffer.

@@ -592,8 +592,8 @@ done <<'EOF'
 --chart good.demo|--chart takes a demo and a picture: --chart DEMO OUT.png
 --headless --play a.demo --p2 cpu|--p1 and --p2 with --play choose who plays after a take-over (T) in the window; a headless check plays the demo's own keys
 --chart a.demo b.png --headless|--chart goes alone: it plays the demo for its chart, nothing else
---headless --p2 cpu:9|--p2 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'cpu:9'
---headless --p1 robot|--p1 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'robot'
+--headless --p2 cpu:9|--p2 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'cpu:9'
+--headless --p1 robot|--p1 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'robot'
 --headless --p3 cpu|unknown option --p3 (the sides are --p1 and --p2)
 --headless --p1|option --p1 needs a value
 EOF

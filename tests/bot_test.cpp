@@ -31,9 +31,10 @@ TEST(SideTest, LevelsParse) {
         {"cpu", true, Seat::Kind::cpu, 3},
         {"cpu:1", true, Seat::Kind::cpu, 1},
         {"cpu:5", true, Seat::Kind::cpu, 5},
+        {"cpu:6", true, Seat::Kind::cpu, 6},
         {"human", true, Seat::Kind::human, 3},
         {"cpu:0", false, {}, 0},
-        {"cpu:6", false, {}, 0},
+        {"cpu:7", false, {}, 0},
         {"cpu:9", false, {}, 0},
         {"cpu:", false, {}, 0},
         {"cpu:33", false, {}, 0},
@@ -67,7 +68,7 @@ TEST(SideTest, TournamentPlayersParse) {
     EXPECT_EQ(player_name(seat), "beginner");
     ASSERT_TRUE(parse_player("script:a.script", seat, error));
     EXPECT_EQ(seat.script, "a.script");
-    for (const char* bad : {"6", "0", "script:", "human", "cpu:7", "bogus"}) {
+    for (const char* bad : {"7", "0", "script:", "human", "cpu:7", "bogus"}) {
         EXPECT_FALSE(parse_player(bad, seat, error)) << bad;
         EXPECT_NE(error.find("unknown player"), std::string::npos) << bad;
     }
@@ -85,7 +86,7 @@ TEST(SideTest, CommandLineTakesBothSidesAndRefusesOthers) {
     EXPECT_EQ(o.side[1].level, 5);
 
     EXPECT_FALSE(parse_options({"--p2", "cpu:9"}, o, error));
-    EXPECT_EQ(error, "--p2 takes cpu or cpu:LEVEL (LEVEL 1..5), not 'cpu:9'");
+    EXPECT_EQ(error, "--p2 takes cpu or cpu:LEVEL (LEVEL 1..6), not 'cpu:9'");
     EXPECT_FALSE(parse_options({"--p3", "cpu"}, o, error));
     EXPECT_EQ(error, "unknown option --p3 (the sides are --p1 and --p2)");
     EXPECT_FALSE(parse_options({"--p1"}, o, error));
@@ -177,8 +178,9 @@ TEST(BotGameTest, ItsKeysAloneReplayTheGame) {
 // of a cursor, a tool and a stock is what the keys held in that frame allow.
 TEST(BotGameTest, NeverMovesOutsideWhatItsKeysAllow) {
     const MatchConfig config = short_game();
-    // Level 5 plays a two-second game as its end throughout: waits, answers.
-    for (const auto& [one, two, tick] : {std::tuple{2, 1, 1u}, std::tuple{1, 5, 3u}}) {
+    // Levels 5 and 6 play a two-second game as its end throughout: wait, answer.
+    for (const auto& [one, two, tick] :
+         {std::tuple{2, 1, 1u}, std::tuple{1, 5, 3u}, std::tuple{6, 5, 2u}}) {
         std::unique_ptr<Controller> sides[2] = {make_controller(cpu(one), 0),
                                                 make_controller(cpu(two), 1)};
         auto game = std::make_unique<Game>();
@@ -357,7 +359,7 @@ TEST(BotGameTest, ScriptPlayersMoveOntoTheirSide) {
     EXPECT_EQ(byte_for_side(75, 1), 30);
     EXPECT_EQ(byte_for_side(28 | 0x80, 1), 29 | 0x80);
     EXPECT_EQ(byte_for_side(1, 1), 1); // Escape is nobody's
-    const KeyEvents events = {{0, 75}, {3, 75 | 0x80}};
+    const FrameEvents events = {{0, 75}, {3, 75 | 0x80}};
     EXPECT_TRUE(drives_side(events, 0));
     EXPECT_FALSE(drives_side(events, 1));
 }
@@ -366,13 +368,13 @@ TEST(BotGameTest, EachScriptSeatPlaysItsOwnScript) {
     // Player 1's left held from frame 0 in one script; the other script is empty.
     Seat moving, empty;
     moving.kind = empty.kind = Seat::Kind::script;
-    moving.script_keys = std::make_shared<KeyEvents>(KeyEvents{{0, 75}});
-    empty.script_keys = std::make_shared<KeyEvents>();
+    moving.script_keys = std::make_shared<FrameEvents>(FrameEvents{{0, 75}});
+    empty.script_keys = std::make_shared<FrameEvents>();
     for (const bool swapped : {false, true}) {
         const GameRecord r = swapped ? play_match_game(empty, moving, 0, short_game(), true)
                                      : play_match_game(moving, empty, 0, short_game(), true);
         const uint8_t left = swapped ? 30 : 75; // moved onto player 2's side when it sits there
-        EXPECT_EQ(r.bytes, (KeyEvents{{0, left}})) << "swapped " << swapped;
+        EXPECT_EQ(r.bytes, (FrameEvents{{0, left}})) << "swapped " << swapped;
     }
 }
 

@@ -3,13 +3,14 @@
 // snapshots lands where straight playback does.
 #include "temp_dir.h"
 
-#include "computer_host.h"
 #include "demo.h"
+#include "demo_runs.h"
 #include "picture_files.h"
 #include "play.h"
 #include "record.h"
 #include "runner.h"
 #include "script.h"
+#include "sources.h"
 #include "trace.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 namespace cellduel::demo {
 namespace {
 
+using run::Timeline;
+using run::Verdict;
 using testing::TempDir;
 
 std::shared_ptr<const pc::Disk> pictures() {
@@ -31,30 +34,27 @@ std::shared_ptr<const pc::Disk> pictures() {
     return disk;
 }
 
-pc::Script script_of(const std::string& name) {
+cellduel::Script script_of(const std::string& name) {
     std::ifstream in(std::string(CELLDUEL_TEST_GAMES_DIR) + "/" + name + ".script");
     std::stringstream text;
     text << in.rdbuf();
-    pc::Script script;
+    cellduel::Script script;
     int line = 0;
     std::string error;
-    EXPECT_TRUE(pc::parse_script(text.str(), script, line, error)) << name;
+    EXPECT_TRUE(cellduel::parse_script(text.str(), script, line, error)) << name;
     return script;
 }
 
-// Plays a whole game on `host` with `recorder` seeing its input and its
+// Plays a whole game on `runner` with `recorder` seeing its input and its
 // frames, and finishes the demo; the game's trace lines.
-std::vector<std::string> play_recorded(Game& game, const GameConfig& config, Host& host,
+std::vector<std::string> play_recorded(Game& game, const GameConfig& config, run::Runner& runner,
                                        Recorder& recorder) {
     std::vector<std::string> trace;
-    std::string console;
-    run_game(
-        game, config, host,
-        [&](const Game& g) {
-            recorder.frame(g);
-            trace.push_back(trace_line(g));
-        },
-        console);
+    run::OnFrame lines([&](const Game& g) { trace.push_back(trace_line(g)); });
+    runner.add(recorder).add(lines);
+    runner.start(game, config);
+    runner.play(game);
+    (void)pc::take_console_output(game.pc);
     recorder.finish(game);
     return trace;
 }
@@ -66,57 +66,53 @@ struct Recorded {
 };
 
 Recorded record(const std::string& name, int32_t limit) {
-    const pc::Script script = script_of(name);
+    const cellduel::Script script = script_of(name);
     GameConfig config;
     config.time_limit = limit;
     config.start_tick = script.start_tick;
     config.fps = script.fps.value_or(35);
     config.disk = pictures();
     Recorder recorder(config, *config.disk, "test");
-    ScriptHost host(script);
-    host.observe(&recorder);
+    run::ScriptSource keyboard(script);
+    run::Runner runner;
+    runner.add(keyboard);
     auto game = std::make_unique<Game>();
     Recorded out;
-    out.trace = play_recorded(*game, config, host, recorder);
+    out.trace = play_recorded(*game, config, runner, recorder);
     out.demo = recorder.demo();
     return out;
 }
 
-// A real-clock game: the clock a host reads jumps about, so ticks are recorded.
-class WanderingClock final : public Host {
+// A real-clock game: the clock a runner reads jumps about, so ticks are recorded.
+class WanderingClock final : public Source, public Clock {
   public:
-    explicit WanderingClock(InputObserver& observer) : observer_(observer) {}
-    void hand_off(Game& game, HandOff point) override {
+    void hand_off(const Game& game, HandOff point, Seam& seam) override {
         ++calls_;
-        if (point == HandOff::title_poll && calls_ > 5) deliver_observed(game, 57, &observer_);
+        if (point == HandOff::title_poll && calls_ > 5) seam.key(57);
         if (point == HandOff::frame_start) {
-            if (game.frame % 7 == 3) deliver_observed(game, 75, &observer_);
-            if (game.frame % 7 == 5) deliver_observed(game, 75 + 128, &observer_);
-            if (game.frame % 11 == 2) deliver_observed(game, 28, &observer_);
-            if (game.frame % 11 == 4) deliver_observed(game, 28 + 128, &observer_);
-            if (game.frame == 300) quit_observed(game, &observer_);
+            if (game.frame % 7 == 3) seam.key(75);
+            if (game.frame % 7 == 5) seam.key(75 + 128);
+            if (game.frame % 11 == 2) seam.key(28);
+            if (game.frame % 11 == 4) seam.key(28 + 128);
+            if (game.frame == 300) seam.quit();
         }
     }
-    uint32_t read_clock(const Game& game) override {
+    uint32_t read_clock(const Game&) override {
         now_ += (calls_ * 7) % 3; // 0, 1 or 2 ticks between reads
-        observer_.tick(game, now_);
         return now_;
     }
 
   private:
-    InputObserver& observer_;
     uint32_t now_ = 0xFFFFFF00u; // wraps during the game
     uint64_t calls_ = 0;
 };
 
 Verdict check(const Demo& demo, std::vector<std::string>* trace = nullptr) {
     auto game = std::make_unique<Game>();
-    return verify_demo(
-        demo, pictures(), *game,
-        [&](const Game& g) {
-            if (trace) trace->push_back(trace_line(g));
-        },
-        nullptr);
+    run::OnFrame lines([&](const Game& g) {
+        if (trace) trace->push_back(trace_line(g));
+    });
+    return run::verify_demo(demo, pictures(), *game, {&lines});
 }
 
 Demo reparsed(const Demo& demo) {
@@ -146,9 +142,11 @@ TEST(DemoTest, RealClockTicksAndQuitsAreRecordedAndPlayedBack) {
     config.virtual_clock = false;
     config.disk = pictures();
     Recorder recorder(config, *config.disk, "test");
-    WanderingClock clock(recorder);
+    WanderingClock clock;
+    run::Runner runner;
+    runner.add(clock).set_clock(clock);
     auto game = std::make_unique<Game>();
-    const std::vector<std::string> trace = play_recorded(*game, config, clock, recorder);
+    const std::vector<std::string> trace = play_recorded(*game, config, runner, recorder);
     ASSERT_EQ(game->frame, 300u); // the quit at frame 300's start ends play as Escape does
     const Demo demo = reparsed(recorder.demo());
     EXPECT_FALSE(demo.virtual_clock);
@@ -161,30 +159,31 @@ TEST(DemoTest, RealClockTicksAndQuitsAreRecordedAndPlayedBack) {
 
 TEST(DemoTest, TheComputersKeysAreRecordedAsAPlayersAre) {
     // The computer plays player 2 beside a scripted player 1.
-    const pc::Script script = script_of("duel");
+    const cellduel::Script script = script_of("duel");
     GameConfig config;
     config.time_limit = 3;
     config.start_tick = script.start_tick;
     config.disk = pictures();
     Recorder recorder(config, *config.disk, "test");
-    ScriptHost keyboard(script);
+    run::ScriptSource keyboard(script);
     bot::Seat sides[2];
     sides[1].kind = bot::Seat::Kind::cpu;
     sides[1].level = 2;
-    ComputerHost host(keyboard, sides);
-    keyboard.observe(&recorder);
-    host.observe(&recorder);
+    run::ComputerSource computer(sides);
+    run::Runner runner;
+    runner.add(keyboard).add(computer);
     auto game = std::make_unique<Game>();
-    const std::vector<std::string> trace = play_recorded(*game, config, host, recorder);
+    const std::vector<std::string> trace = play_recorded(*game, config, runner, recorder);
     std::vector<std::string> played;
     const Verdict verdict = check(reparsed(recorder.demo()), &played);
     EXPECT_TRUE(verdict.identical) << verdict.field << " at " << verdict.frame;
     EXPECT_EQ(played, trace);
     // The computer's keys are there beside the script's.
     const auto scripted =
-        script.title.size() + static_cast<size_t>(std::count_if(
-                                  script.frames.begin(), script.frames.end(),
-                                  [&](const pc::FrameEvent& e) { return e.frame <= game->frame; }));
+        script.title.size() +
+        static_cast<size_t>(
+            std::count_if(script.frames.begin(), script.frames.end(),
+                          [&](const cellduel::FrameEvent& e) { return e.frame <= game->frame; }));
     EXPECT_GT(recorder.demo().events.size(), scripted + 10);
     // The demo names the side the computer played (for a take-over), and a
     // game of people names none.
@@ -332,11 +331,14 @@ TEST(DemoTest, SeekingLandsWhereStraightPlaybackIs) {
     EXPECT_EQ(timeline.snapshots(), 0u); // nothing is played before a seek needs it
     auto straight = std::make_unique<Game>();
     auto sought = std::make_unique<Game>();
-    DemoHost host(demo), other(demo);
+    DemoSource host(demo), other(demo);
+    run::Runner straight_on, sought_on;
+    straight_on.add(host).set_clock(host);
+    sought_on.add(other).set_clock(other);
     timeline.start(*straight, host);
-    while (straight->phase == Phase::title) step_game(*straight, host);
+    while (straight->phase == Phase::title) straight_on.step(*straight);
     for (uint64_t frame : {0, 1, 34, 35, 36, 100, 150, 206, 207}) {
-        while (straight->frame < frame && step_game(*straight, host)) {
+        while (straight->frame < frame && straight_on.step(*straight)) {
         }
         timeline.seek(frame, *sought, other);
         EXPECT_TRUE(*sought == *straight) << "frame " << frame;
@@ -346,10 +348,9 @@ TEST(DemoTest, SeekingLandsWhereStraightPlaybackIs) {
     timeline.seek(40, *sought, other);
     timeline.seek(10, *sought, other);
     auto again = std::make_unique<Game>();
-    DemoHost third(demo);
+    DemoSource third(demo);
     timeline.seek(10, *again, third);
-    while (step_game(*sought, other)) {
-    }
+    sought_on.play(*sought);
     (void)pc::take_console_output(sought->pc); // as a runner leaves the game
     EXPECT_EQ(state_hash(*sought), demo.final_hash);
 }
@@ -360,12 +361,14 @@ TEST(DemoTest, TheTimelineKeepsFewSnapshotsAndStopsAtTheDemosEnd) {
     ASSERT_GT(demo.frames, Timeline::kMostSnapshots);
     const Timeline timeline(demo, pictures(), 1);
     auto straight = std::make_unique<Game>(), sought = std::make_unique<Game>();
-    DemoHost host(demo), other(demo);
+    DemoSource host(demo), other(demo);
+    run::Runner straight_on;
+    straight_on.add(host).set_clock(host);
     timeline.start(*straight, host);
     for (uint64_t frame : {demo.frames, uint64_t{0}, uint64_t{1}, uint64_t{257}, demo.frames - 1}) {
         if (straight->frame > frame) timeline.start(*straight, host);
         while ((straight->phase == Phase::title || straight->frame < frame) &&
-               step_game(*straight, host)) {
+               straight_on.step(*straight)) {
         }
         timeline.seek(frame, *sought, other);
         EXPECT_TRUE(*sought == *straight) << "frame " << frame;
@@ -384,7 +387,7 @@ TEST(DemoTest, TheTimelineKeepsFewSnapshotsAndStopsAtTheDemosEnd) {
                            nothing, line, error))
         << error;
     const Timeline empty(nothing, pictures());
-    DemoHost at_end(nothing);
+    DemoSource at_end(nothing);
     empty.seek(1000000, *sought, at_end);
     EXPECT_EQ(sought->frame, 0u);
     EXPECT_EQ(empty.frames(), 0u);
@@ -406,11 +409,11 @@ TEST(DemoTest, AGameThatCannotLeaveItsTitleDivergesThere) {
                                demo, line, error))
             << error;
         auto game = std::make_unique<Game>();
-        const Verdict verdict = verify_demo(demo, pictures(), *game, {}, nullptr);
+        const Verdict verdict = run::verify_demo(demo, pictures(), *game);
         EXPECT_FALSE(verdict.identical);
         EXPECT_EQ(verdict.field, demo.virtual_clock ? "title" : "clock");
         const Timeline timeline(demo, pictures());
-        DemoHost host(demo);
+        DemoSource host(demo);
         timeline.seek(10, *game, host); // never waits for a space that cannot come
         EXPECT_EQ(game->phase, Phase::title) << clock;
     }

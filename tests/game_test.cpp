@@ -9,6 +9,7 @@
 #include "picture_files.h"
 #include "runner.h"
 #include "script.h"
+#include "sources.h"
 #include "trace.h"
 
 #include <fstream>
@@ -36,7 +37,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // A scripted game of tests/games and what it is expected to give.
 struct Scripted {
-    pc::Script script;
+    cellduel::Script script;
     GameConfig config;
     std::vector<std::string> expected;
 
@@ -45,7 +46,7 @@ struct Scripted {
         const std::string text = read_text(base + ".script");
         int line = 0;
         std::string error;
-        EXPECT_TRUE(pc::parse_script(text, script, line, error)) << name << ":" << line;
+        EXPECT_TRUE(cellduel::parse_script(text, script, line, error)) << name << ":" << line;
         const std::string args = text.substr(0, text.find('\n'));
         config.time_limit = time_limit_from_argument(args.substr(args.find(':') + 1).c_str());
         config.start_tick = script.start_tick;
@@ -57,11 +58,12 @@ struct Scripted {
 
 // Steps `game` until it is over or `frames` more frames have been played,
 // appending a trace line for each frame.
-void play(Game& game, Host& host, std::vector<std::string>& lines, uint64_t frames = UINT64_MAX) {
+void play(Game& game, run::Runner& host, std::vector<std::string>& lines,
+          uint64_t frames = UINT64_MAX) {
     const uint64_t stop = frames == UINT64_MAX ? UINT64_MAX : game.frame + frames;
     while (game.frame < stop) {
         const uint64_t before = game.frame;
-        const bool going = step_game(game, host);
+        const bool going = host.step(game);
         if (game.frame != before) lines.push_back(trace_line(game));
         if (!going) break;
     }
@@ -69,9 +71,11 @@ void play(Game& game, Host& host, std::vector<std::string>& lines, uint64_t fram
 
 std::vector<std::string> play_alone(const Scripted& s) {
     auto game = std::make_unique<Game>();
-    ScriptHost host(s.script);
+    run::ScriptSource source(s.script);
+    run::Runner host;
+    host.add(source);
     std::vector<std::string> lines;
-    start_game(*game, s.config, host);
+    host.start(*game, s.config);
     play(*game, host, lines);
     return lines;
 }
@@ -86,13 +90,15 @@ TEST(GameTest, SteppedGamesGiveTheExpectedTraces) {
 TEST(GameTest, ARestoredSnapshotPlaysOnAsTheGameDid) {
     Scripted s("duel"); // mines go off in it: presents from inside the generation
     auto game = std::make_unique<Game>();
-    ScriptHost host(s.script);
+    run::ScriptSource source(s.script);
+    run::Runner host;
+    host.add(source);
     std::vector<std::string> lines;
-    start_game(*game, s.config, host);
+    host.start(*game, s.config);
     play(*game, host, lines, 60);
 
     const auto snapshot = std::make_unique<Game>(*game);
-    const ScriptHost snapshot_host = host;
+    const run::ScriptSource snapshot_host = source;
     EXPECT_TRUE(*snapshot == *game);
     EXPECT_EQ(state_hash(*snapshot), state_hash(*game));
 
@@ -102,7 +108,7 @@ TEST(GameTest, ARestoredSnapshotPlaysOnAsTheGameDid) {
     EXPECT_NE(end_hash, state_hash(*snapshot));
 
     *game = *snapshot;
-    host = snapshot_host;
+    source = snapshot_host;
     std::vector<std::string> again;
     play(*game, host, again);
     EXPECT_EQ(again, first);
@@ -125,9 +131,11 @@ TEST(GameTest, TwoGamesInTwoThreadsGiveTheirOwnTraces) {
 TEST(GameTest, TheStateHashIsTheSameWithAndWithoutVectorCode) {
     Scripted s("duel");
     auto game = std::make_unique<Game>();
-    ScriptHost host(s.script);
+    run::ScriptSource source(s.script);
+    run::Runner host;
+    host.add(source);
     std::vector<std::string> lines;
-    start_game(*game, s.config, host);
+    host.start(*game, s.config);
     for (int round = 0; round < 4; ++round) {
         const StateHashes plain = state_hashes_with(*game, false);
         const StateHashes vector = state_hashes_with(*game, true);
@@ -144,9 +152,11 @@ TEST(GameTest, TheStateHashIsTheSameWithAndWithoutVectorCode) {
 TEST(GameTest, SavedStatesRestoreExactlyAtTheTitleInPlayAndAtTheEnd) {
     Scripted s("duel");
     auto game = std::make_unique<Game>();
-    ScriptHost host(s.script);
+    run::ScriptSource source(s.script);
+    run::Runner host;
+    host.add(source);
     std::vector<std::string> lines;
-    start_game(*game, s.config, host);
+    host.start(*game, s.config);
     for (uint64_t frames : {0, 1, 40, 100, 1000}) {
         play(*game, host, lines, frames);
         const std::vector<uint8_t> bytes = save_state(*game);
@@ -169,9 +179,11 @@ void reseal(std::vector<uint8_t>& bytes) {
 TEST(GameTest, TruncatedCorruptForeignAndNewerStatesAreRefused) {
     Scripted s("duel");
     auto game = std::make_unique<Game>();
-    ScriptHost host(s.script);
+    run::ScriptSource source(s.script);
+    run::Runner host;
+    host.add(source);
     std::vector<std::string> lines;
-    start_game(*game, s.config, host);
+    host.start(*game, s.config);
     play(*game, host, lines, 30);
     const std::vector<uint8_t> good = save_state(*game);
 
@@ -194,7 +206,7 @@ TEST(GameTest, TruncatedCorruptForeignAndNewerStatesAreRefused) {
     reseal(bad.back());
 
     auto target = std::make_unique<Game>();
-    start_game(*target, s.config, host);
+    host.start(*target, s.config);
     const auto before = std::make_unique<Game>(*target);
     for (size_t i = 0; i < bad.size(); ++i) {
         EXPECT_FALSE(restore_state(*target, bad[i])) << "case " << i;

@@ -1,7 +1,7 @@
 // The game's generation against the plain one in bench/, side by side over
 // many generations of many kinds of arenas: every byte of the frame buffer,
-// every tally and every frame that an explosion presents must agree, for the
-// vector passes and the portable ones alike.
+// every tally and every frame that an explosion presents must agree, for
+// every set of passes that the CPU runs (portable, vector, wide).
 #include "fixture.h"
 
 #include "arena.h"
@@ -9,6 +9,7 @@
 #include "arenas.h"
 #include "baseline.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,8 +175,15 @@ class GenerationDiffTest : public testing::MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        // Both sets of passes where the CPU has the vector ones, else the portable ones.
-        if (arena_rows::vector_rows()) paths.push_back(true);
+        // Every set of passes that this CPU runs; the others are named as skipped.
+        for (arena_rows::Rows rows : arena_rows::kAllRows)
+            if (arena_rows::rows_supported(rows)) paths.push_back(rows);
+    }
+    static void SetUpTestSuite() {
+        for (arena_rows::Rows rows : arena_rows::kAllRows)
+            if (!arena_rows::rows_supported(rows))
+                std::printf("skipped: the %s passes, which this build or CPU does not run\n",
+                            arena_rows::rows_name(rows));
     }
 
     // One generation of the plain kind, then of the game's with each set of
@@ -188,12 +196,12 @@ class GenerationDiffTest : public testing::MachineTest {
         baseline::step_generation(game, plain, plain_tallies);
         result.assign(frame_buffer, frame_buffer + kFrameBufferBytes);
         std::string difference;
-        for (bool vector : paths) {
+        for (arena_rows::Rows rows : paths) {
             std::memcpy(frame_buffer, start.data(), kFrameBufferBytes);
             tally[1] = tally[2] = tally[3] = 0xBEEF; // a generation starts them afresh
             fast.start(tally, &plain);
-            arena_rows::step_generation_with(game, fast, vector);
-            const std::string path = vector ? " (vector passes)" : " (portable passes)";
+            arena_rows::step_generation_with(game, fast, rows);
+            const std::string path = std::string(" (") + arena_rows::rows_name(rows) + " passes)";
             if (std::memcmp(frame_buffer, result.data(), kFrameBufferBytes) != 0) {
                 int i = 0;
                 while (frame_buffer[i] == result[static_cast<std::size_t>(i)]) ++i;
@@ -234,7 +242,7 @@ class GenerationDiffTest : public testing::MachineTest {
         return "";
     }
 
-    std::vector<bool> paths{false};
+    std::vector<arena_rows::Rows> paths;
     std::vector<uint8_t> start, result;
     Recorder plain, fast;
     long explosions = 0, assignments = 0;

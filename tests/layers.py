@@ -56,18 +56,9 @@ OUTSIDE = {"tests", "bench", "fuzz", "tools"}
 # Known violations, to be mended: (including file, included file) and why it is
 # still there. Each entry that no longer happens is reported, so that it is
 # deleted with the change that mends it.
-ALLOWED = {
-    # Demos are checked, recorded and played back through the headless runner
-    # and the script's events, which live in app/ until the runner layer takes them.
-    ("demo/demo.cpp", "app/script.h"),
-    ("demo/play.h", "app/runner.h"),
-    ("demo/record.h", "app/runner.h"),
-    # The page's runner uses the headless runner, scripts and traces of app/
-    # (the same layer) until they move to the runner layer.
-    ("web/runner.cpp", "app/runner.h"),
-    ("web/runner.cpp", "app/script.h"),
-    ("web/runner.cpp", "app/trace.h"),
-}
+# None now: the runner layer took the headless runner, scripts and traces
+# from app/ (run/, input/script.h), and demos stand on the seam (game/seam.h).
+ALLOWED: set = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 

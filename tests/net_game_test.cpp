@@ -7,6 +7,8 @@
 #include "net_game.h"
 #include "net_play.h"
 #include "picture_files.h"
+#include "player_layer.h"
+#include "protocol.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,36 @@ TEST(NetGameTest, KeyBytesTakeTheKeyTableToTheInputs) {
     EXPECT_EQ(input_from_keys(keys), left | use);
     keys[kEscape] = 1;
     EXPECT_EQ(input_from_keys(keys), left | use | escape);
+}
+
+// This machine's player in a network game plays through the player layer, as
+// in the window: a remapped key and a gamepad become the local input, and a
+// step, however long held, is one frame's step.
+TEST(NetGameTest, TheLocalInputComesThroughThePlayerLayer) {
+    std::vector<std::string> warnings;
+    const window::Settings settings =
+        window::parse_settings("[player2]\nstep = Tab\n", "test.ini", warnings);
+    ASSERT_TRUE(warnings.empty());
+    window::PlayerLayer player(settings);
+    LocalKeys keys;
+    uint8_t table[128];
+    auto frame = [&] { // one frame's hand-off: the layer's bytes, then the input they make
+        keys.feed(player.take(true, window::GameView{}));
+        keys.look(table);
+        return input_from_keys(table);
+    };
+    const window::PhysicalKey tab = *window::key_from_name("Tab");
+    player.key(tab, true, false, false, true);
+    EXPECT_EQ(frame(), net::input_bit::step);
+    EXPECT_EQ(frame(), 0); // held on, but stepped once
+    player.key(tab, false, false, false, true);
+    EXPECT_EQ(frame(), 0);
+    // A pad: its d-pad moves, A uses.
+    player.pad_added(3, "pad");
+    player.pad_button(3, window::PadButton::dpad_left, true, true);
+    EXPECT_EQ(frame(), net::input_bit::left);
+    player.pad_button(3, window::PadButton::dpad_left, false, true);
+    EXPECT_EQ(frame(), 0);
 }
 
 std::vector<uint64_t> offline(const Game& start, const net::Rollback& r, size_t frames) {

@@ -1,11 +1,18 @@
+#include "files.h"
 #include "machine.h"
 #include "script.h"
 
 #include "game.h"
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -16,22 +23,22 @@ struct ScriptError {
 };
 
 TEST(ScriptTest, ParsesEveryStatement) {
-    pc::Script script;
+    cellduel::Script script;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(pc::parse_script("# a game\n"
-                                 "start-tick 0xFFFFFFF0\n"
-                                 "fps 1000\r\n"
-                                 "\n"
-                                 "title down a   # comments anywhere\n"
-                                 "title down space\n"
-                                 "title up 0x39\n"
-                                 "at 0 down up\n"
-                                 "at 0 byte 0xE0\n"
-                                 "at 5 up kp5\n"
-                                 "at 5 down 127\n"
-                                 "start-tick 7\n",
-                                 script, line, error))
+    ASSERT_TRUE(cellduel::parse_script("# a game\n"
+                                       "start-tick 0xFFFFFFF0\n"
+                                       "fps 1000\r\n"
+                                       "\n"
+                                       "title down a   # comments anywhere\n"
+                                       "title down space\n"
+                                       "title up 0x39\n"
+                                       "at 0 down up\n"
+                                       "at 0 byte 0xE0\n"
+                                       "at 5 up kp5\n"
+                                       "at 5 down 127\n"
+                                       "start-tick 7\n",
+                                       script, line, error))
         << line << ": " << error;
     EXPECT_EQ(script.start_tick, 7u); // a later line wins
     EXPECT_EQ(script.fps, 1000);
@@ -45,10 +52,10 @@ TEST(ScriptTest, ParsesEveryStatement) {
 }
 
 TEST(ScriptTest, NoTitleLinesPressAndReleaseSpace) {
-    pc::Script script;
+    cellduel::Script script;
     int line = 0;
     std::string error;
-    ASSERT_TRUE(pc::parse_script("", script, line, error));
+    ASSERT_TRUE(cellduel::parse_script("", script, line, error));
     EXPECT_EQ(script.title, (std::vector<uint8_t>{57, 57 + 128}));
     EXPECT_FALSE(script.fps.has_value());
 }
@@ -79,26 +86,26 @@ TEST(ScriptTest, MalformedLinesNameTheLineAndTheFault) {
         {"fps 3\x01", 1, "control character"},
     };
     for (const ScriptError& c : cases) {
-        pc::Script script;
+        cellduel::Script script;
         int line = 0;
         std::string error;
-        EXPECT_FALSE(pc::parse_script(c.text, script, line, error)) << c.text;
+        EXPECT_FALSE(cellduel::parse_script(c.text, script, line, error)) << c.text;
         EXPECT_EQ(line, c.line) << c.text;
         EXPECT_NE(error.find(c.message_part), std::string::npos) << c.text << " -> " << error;
     }
 }
 
 TEST(ScriptTest, EnormousAndBinaryInputsAreRejectedCleanly) {
-    pc::Script script;
+    cellduel::Script script;
     int line = 0;
     std::string error;
     std::string huge(1 << 20, 'x');
-    EXPECT_FALSE(pc::parse_script(huge, script, line, error));
+    EXPECT_FALSE(cellduel::parse_script(huge, script, line, error));
     EXPECT_LT(error.size(), 200u);
     std::string binary("\x7f"
                        "ELF\0\x01\x02",
                        7);
-    EXPECT_FALSE(pc::parse_script(binary, script, line, error));
+    EXPECT_FALSE(cellduel::parse_script(binary, script, line, error));
 }
 
 TEST(VirtualClockTest, TicksFollowPresentsExactlyAndWrap) {
@@ -151,6 +158,72 @@ TEST(MachineTest, ConsoleTextOnTheGraphicsScreenAndInTextMode) {
     EXPECT_EQ(pc::take_console_output(machine), ""); // taken
     EXPECT_EQ(std::string(machine.text_screen, 10), "Winner : 2");
     EXPECT_EQ(std::string(machine.text_screen + 80, 14), "-with 7 cells!");
+}
+
+} // namespace
+
+namespace {
+
+TEST(FilesTest, TheOneReaderTakesRegularFilesWithinTheirCapOnly) {
+    cellduel::testing::TempDir dir;
+    cellduel::testing::TempDir::write(dir.file("small"), {'a', 'b', 'c'});
+    cellduel::testing::TempDir::write(dir.file("big"), std::vector<uint8_t>(1025, 'x'));
+    ::mkfifo(dir.file("pipe").c_str(), 0600); // nobody writes it: never waited on
+    struct Case {
+        std::string path;
+        bool read;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir.file("small"), true, ""},
+        {dir.file("big"), false, "demo larger than 1024 bytes"},
+        {dir.file("missing"), false, "No such file or directory"},
+        {dir.path(), false, "Is a directory"},
+        {dir.file("pipe"), false, "not a regular file"},
+        {"/dev/zero", false, "not a regular file"}, // never read without end
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "old", reason;
+        EXPECT_EQ(pc::read_file(c.path, "demo", 1024, bytes, reason), c.read) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+        EXPECT_EQ(bytes, c.read ? "abc" : "") << c.path;
+    }
+    std::string bytes, reason;
+    EXPECT_FALSE(pc::read_file(dir.file("big"), "script", 1024, bytes, reason));
+    EXPECT_EQ(reason, "script larger than 1024 bytes");
+}
+
+TEST(FilesTest, AWholeFileIsReplacedOnlyWhenEveryByteIsWritten) {
+    cellduel::testing::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(pc::replace_file(dir.file("f"), "first", error)) << error;
+    // Through a dangling link: the file it names is made, the link stays.
+    ASSERT_EQ(::symlink("made", dir.file("link").c_str()), 0);
+    ASSERT_TRUE(pc::replace_file(dir.file("link"), "through", error)) << error;
+    struct stat info;
+    ASSERT_EQ(::lstat(dir.file("link").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    const std::vector<uint8_t> made = cellduel::testing::TempDir::read(dir.file("made"));
+    EXPECT_EQ(std::string(made.begin(), made.end()), "through");
+    // A write the file size limit cuts: the earlier file stays whole, nothing is left beside it.
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 3;
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = pc::replace_file(dir.file("f"), "second, longer", error);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error, "File too large");
+    const std::vector<uint8_t> kept = cellduel::testing::TempDir::read(dir.file("f"));
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "first");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(entry.path().filename().string().rfind(".cellduel-", 0), 0u) << entry.path();
+    EXPECT_FALSE(pc::replace_file("/dev/null", "x", error));
+    EXPECT_EQ(error, "not a regular file");
+    EXPECT_FALSE(pc::replace_file(dir.path(), "x", error));
+    EXPECT_EQ(error, "Is a directory");
 }
 
 } // namespace

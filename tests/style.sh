@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The tree's own rules: SDL only in the window front end (frontends/sdl/sdl_*.cpp,
+# The tree's own rules: SDL only in the window front end (frontends/sdl/sdl_*.cpp, .h,
 # and the test of its gamepads), emscripten only in the browser front end
 # (frontends/web/web_backend.cpp), and every source formatted.
 #   style.sh SOURCE_DIR
@@ -15,8 +15,8 @@ using() {
   true
 }
 
-if using '#include *[<"](SDL|SDL2/)' | grep -vE '^(frontends/sdl/sdl_[a-z_]+\.cpp|tests/sdl_ui_test\.cpp)$'; then
-  echo "FAIL: SDL headers above are included outside frontends/sdl/sdl_*.cpp"
+if using '#include *[<"](SDL|SDL2/)' | grep -vE '^(frontends/sdl/sdl_[a-z_]+\.(cpp|h)|tests/sdl_ui_test\.cpp)$'; then
+  echo "FAIL: SDL headers above are included outside frontends/sdl/sdl_*.cpp and sdl_*.h"
   failed=1
 fi
 # Emscripten's headers and its JavaScript-in-C++ macros.

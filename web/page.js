@@ -247,52 +247,49 @@ function sayWhatIsNeeded() {
   }
 }
 
-// The player's settings, kept in the browser's storage as the settings
-// file's text (the window's cellduel.ini, its [display] and [input] parts);
-// the panel shows what the page applies.
-const settingsKey = "cellduel-settings";
+// The player's settings: the settings file's text (the window's cellduel.ini),
+// which the module keeps in the browser's storage; the panel sets the
+// [display] and [input] values it shows in that text, comments and all.
 const settingNames = {calm: "display", colour_blind: "display", cursor_rings: "display",
-                      tallies: "display", step: "input"};
+                      tallies: "display"};
+
+function settingValue(name, on) {
+  return on ? "yes" : "no";
+}
 
 function settingsText() {
-  const lines = {display: [], input: []};
-  for (const [name, section] of Object.entries(settingNames)) {
-    const on = $("setting-" + name).checked;
-    lines[section].push(name + " = " + (name === "step" ? (on ? "press" : "held") : (on ? "yes" : "no")));
+  let text = Module.UTF8ToString(Module._cellduel_settings());
+  for (const name of Object.keys(settingNames)) {
+    const value = settingValue(name, $("setting-" + name).checked);
+    const line = new RegExp("^(\\s*" + name + "\\s*=\\s*)[^\\s;#]*", "m");
+    if (line.test(text)) {
+      text = text.replace(line, "$1" + value);
+    } else {
+      text += "\n[" + settingNames[name] + "]\n" + name + " = " + value + "\n";
+    }
   }
-  return "[display]\n" + lines.display.join("\n") + "\n[input]\n" + lines.input.join("\n") + "\n";
+  return text;
 }
 
 function applySettings() {
   const text = settingsText();
-  try {
-    localStorage.setItem(settingsKey, text);
-  } catch (error) {
-    // a browser that keeps nothing (private mode): the settings last for this page
-  }
-  const warnings = withString(text, (pointer) => Module.UTF8ToString(Module._cellduel_apply_settings(pointer)));
+  const warnings = withString(text, (pointer) => Module.UTF8ToString(Module._cellduel_set_settings(pointer)));
   if (warnings) console.warn(warnings);
 }
 
 function loadSettings() {
-  let text = null;
-  try {
-    text = localStorage.getItem(settingsKey);
-  } catch (error) {
-    text = null;
-  }
-  for (const line of (text || "").split("\n")) {
+  const text = Module.UTF8ToString(Module._cellduel_settings());
+  for (const line of text.split("\n")) {
     const match = /^\s*(\w+)\s*=\s*(\w+)/.exec(line);
     if (match && match[1] in settingNames) {
-      $("setting-" + match[1]).checked = ["yes", "press", "true", "on", "1"].includes(match[2]);
+      $("setting-" + match[1]).checked = ["yes", "true", "on", "1"].includes(match[2]);
     }
   }
-  const applied = Module.UTF8ToString(Module._cellduel_settings_applied()).split(" ");
   for (const label of document.querySelectorAll("#settings label[data-setting]")) {
-    label.hidden = !applied.includes(label.dataset.setting);
+    if (!(label.dataset.setting in settingNames)) continue;
+    label.hidden = false;
     label.querySelector("input").addEventListener("change", applySettings);
   }
-  applySettings();
   // The warning on flashing, once, with calm colours one click away.
   let warned = false;
   try {

@@ -24,10 +24,12 @@
 #include "machine.h"
 #include "picture_files.h"
 #include "play.h"
+#include "player_layer.h"
 #include "record.h"
 #include "script.h"
 #include "seat.h"
 #include "settings.h"
+#include "sources.h"
 #include "trace.h"
 #include "web.h"
 
@@ -55,76 +57,53 @@ struct Picture {
     uint8_t screen[pc::kScreenBytes];
     uint8_t dac[pc::kDacBytes];
     uint8_t mask;
+    cellduel::window::GameView view; // the cursors and tallies the overlays show
 };
 
-// The game's host in the page.
-class PageHost final : public cellduel::Host {
+// The page's keyboard through the player layer, and its screen: what a
+// present put there is kept, as the next hand-off finds it, for its own slot
+// of 1/35 s. The key bytes arrive at every hand-off but the end of a present,
+// as in the window; in a game watched (without `keyboard`) they never reach
+// the game.
+class PageSource final : public cellduel::Source {
   public:
-    // `inner`, when given, plays its input too (a script's, a demo's); with a
-    // `computer_level` (1..5) the computer plays player 2; `recorder`, when
-    // given, sees every input. Without `keyboard` (a game watched) the page's
-    // keys never reach the game.
-    // With `leave_title`, space is tapped at the title (down, then up at the
-    // next hand-off), as the player's press would, so the game goes straight to play.
-    void start(cellduel::Host* inner, int computer_level, cellduel::demo::Recorder* recorder,
-               bool keyboard, bool leave_title = false) {
-        inner_ = inner;
+    explicit PageSource(std::unique_ptr<cellduel::window::PlayerLayer>& player) : player_(player) {}
+
+    void reset(bool keyboard) {
         keyboard_ = keyboard;
-        space_tap_ = leave_title ? 2 : 0;
-        recorder_ = recorder;
-        computer_.reset();
-        if (computer_level > 0) {
-            cellduel::bot::Seat seat;
-            seat.kind = cellduel::bot::Seat::Kind::cpu;
-            seat.level =
-                std::clamp(computer_level, cellduel::bot::kMinLevel, cellduel::bot::kMaxLevel);
-            computer_ = cellduel::bot::make_controller(seat, 1);
-        }
         pending_ = false;
         pictures.clear();
-        keys.clear();
     }
 
-    void hand_off(Game& game, HandOff point) override {
+    void hand_off(const Game& game, HandOff point, cellduel::Seam& seam) override {
         if (point == HandOff::present_end) {
             pending_ = true;
             return;
         }
+        const cellduel::window::GameView view = cellduel::run::view_of(game);
         if (pending_) { // the picture of the last present, as it is now
             pending_ = false;
             Picture& p = pictures.emplace_back();
             std::memcpy(p.screen, game.pc.screen, sizeof p.screen);
             std::memcpy(p.dac, game.pc.dac, sizeof p.dac);
             p.mask = game.pc.pixel_mask;
+            p.view = view;
         }
-        // The computer decides from the game as the last frame left it, before
-        // this frame's bytes arrive; its bytes then arrive beside the keyboard's.
-        std::vector<uint8_t> computer_bytes;
-        if (computer_ && point == HandOff::frame_start && game.phase == Phase::play)
-            computer_->next_frame(game, computer_bytes);
-        if (keyboard_)
-            for (uint8_t byte : keys) deliver(game, byte);
+        const bool reads_keys = point == HandOff::frame_start || point == HandOff::title_poll;
+        const std::vector<uint8_t> bytes = player_->take(reads_keys, view);
+        if (keyboard_) {
+            for (uint8_t byte : bytes) seam.key(byte);
+            for (uint8_t byte : keys) seam.key(byte);
+        }
         keys.clear();
-        if (space_tap_ > 0 && game.phase == Phase::title)
-            deliver(game, --space_tap_ ? cellduel::kSpace : cellduel::kSpace | 0x80);
-        if (inner_) inner_->hand_off(game, point);
-        for (uint8_t byte : computer_bytes) deliver(game, byte);
     }
-    // The clock is virtual, or a watched demo's recorded ticks.
-    uint32_t read_clock(const Game& game) override { return inner_ ? inner_->read_clock(game) : 0; }
-
-    // A byte of the page's keyboard or of the computer, through the seam, into the demo.
-    void deliver(Game& game, uint8_t byte) { cellduel::deliver_observed(game, byte, recorder_); }
 
     std::deque<Picture> pictures; // presented, not shown yet
-    std::vector<uint8_t> keys;    // from the page, not delivered yet
+    std::vector<uint8_t> keys;    // the game's own keys (space), not delivered yet
 
   private:
-    cellduel::Host* inner_ = nullptr;
-    cellduel::demo::Recorder* recorder_ = nullptr;
-    std::unique_ptr<cellduel::bot::Controller> computer_;
+    std::unique_ptr<cellduel::window::PlayerLayer>& player_;
     bool keyboard_ = true;
-    int space_tap_ = 0;    // bytes of the space tap still to deliver
     bool pending_ = false; // a present's picture waits for the next hand-off
 };
 
@@ -132,13 +111,18 @@ class PageHost final : public cellduel::Host {
 // needs, the pacing, and the page's own timing.
 struct Page {
     std::unique_ptr<Game> game = std::make_unique<Game>();
-    PageHost host;
+    // The player layer, on the settings the browser keeps.
+    std::unique_ptr<cellduel::window::PlayerLayer> player;
+    PageSource host{player};
+    std::unique_ptr<cellduel::run::ComputerSource> computer;
+    std::unique_ptr<cellduel::run::TitleTap> tap; // straight to play: space tapped at the title
+    std::unique_ptr<cellduel::run::Runner> runner;
     std::vector<pc::DiskFile> files;
     cellduel::GameConfig config;
-    pc::Script script;         // a script being watched
+    cellduel::Script script;   // a script being watched
     cellduel::demo::Demo demo; // a demo being watched
-    std::optional<cellduel::ScriptHost> script_host;
-    std::optional<cellduel::demo::DemoHost> demo_host;
+    std::optional<cellduel::run::ScriptSource> script_host;
+    std::optional<cellduel::demo::DemoSource> demo_host;
     std::unique_ptr<cellduel::demo::Recorder> recorder; // of the game being played
     bool running = false;
     bool watching = false;
@@ -146,13 +130,10 @@ struct Page {
     bool paused = false;
     double speed = 1;
     bool told_play = false;
-    std::vector<std::string> trace; // of the game being played, a line a frame
-    uint8_t shown[pc::kScreenBytes + pc::kDacBytes + 1] = {};
+    std::vector<std::string> trace;           // of the game being played, a line a frame
+    uint32_t composed[pc::kScreenBytes] = {}; // the picture as the eye gets it
+    uint32_t shown[pc::kScreenBytes] = {};    // what the canvas has
     bool shown_any = false;
-    // The player's settings from the page (its storage); the colours apply to
-    // what the canvas shows, never to the game.
-    cellduel::window::Settings settings = cellduel::window::default_settings();
-    uint8_t shown_dac[pc::kDacBytes] = {}; // the DAC as last shown, display colours applied
     double next_slot_ms = -1;
     double busy_ms = 0, started_ms = 0;
     uint64_t pictures_shown = 0;
@@ -175,29 +156,36 @@ std::shared_ptr<const pc::Disk> page_disk() {
     return pc::disk_of(std::move(files));
 }
 
-// Shows a picture unless it is the one on the canvas already.
-void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
-    uint8_t* s = page.shown;
-    if (page.shown_any && std::memcmp(s, screen, pc::kScreenBytes) == 0 &&
-        std::memcmp(s + pc::kScreenBytes, dac, pc::kDacBytes) == 0 &&
-        s[pc::kScreenBytes + pc::kDacBytes] == mask)
-        return;
-    std::memcpy(s, screen, pc::kScreenBytes);
-    std::memcpy(s + pc::kScreenBytes, dac, pc::kDacBytes);
-    s[pc::kScreenBytes + pc::kDacBytes] = mask;
+// Shows a picture, as the player layer composes it (display colours,
+// overlays, the key test), unless it is the one on the canvas already.
+void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask,
+          const cellduel::window::GameView& view) {
+    page.player->compose(screen, dac, mask, view, page.composed);
+    if (page.shown_any && std::memcmp(page.shown, page.composed, sizeof page.shown) == 0) return;
+    std::memcpy(page.shown, page.composed, sizeof page.shown);
     page.shown_any = true;
-    cellduel::window::display_dac(dac, {page.settings.calm, page.settings.colour_blind},
-                                  page.shown_dac);
-    pc::web::show_picture(screen, page.shown_dac, mask);
+    pc::web::show_picture(page.shown);
     ++page.pictures_shown;
+}
+
+// The player's settings as the browser keeps them (the defaults when it
+// keeps none); what cannot be used is told to the page.
+void load_player_settings() {
+    std::string text = pc::web::load_settings_text();
+    if (text.empty()) text = cellduel::window::default_settings_text();
+    std::vector<std::string> warnings;
+    page.player = std::make_unique<cellduel::window::PlayerLayer>(
+        cellduel::window::parse_settings(text, "the page's settings", warnings));
+    for (const std::string& w : warnings) pc::web::tell_page("settings", w);
 }
 
 // What a new game in the page plays with besides the page's keyboard.
 struct Setup {
-    cellduel::Host* inner = nullptr; // a script's or a demo's host
-    int computer_level = 0;          // 1..5: the computer plays player 2
-    bool leave_title = false;        // straight to play, as if space were pressed
-    bool record = true;              // a demo of it is kept (not of one being watched)
+    cellduel::Source* inner = nullptr; // a script's or a demo's
+    cellduel::Clock* clock = nullptr;  // a demo's recorded ticks
+    int computer_level = 0;            // 1..6: the computer plays player 2
+    bool leave_title = false;          // straight to play, as if space were pressed
+    bool record = true;                // a demo of it is kept (not of one being watched)
 };
 
 void start(const cellduel::GameConfig& config, const Setup& setup) {
@@ -211,12 +199,23 @@ void start(const cellduel::GameConfig& config, const Setup& setup) {
         page.recorder = std::make_unique<cellduel::demo::Recorder>(page.config, *page.config.disk,
                                                                    CELLDUEL_VERSION);
     if (!page.watching) page.speed = 1;
-    page.host.start(setup.inner, setup.computer_level, setup.record ? page.recorder.get() : nullptr,
-                    !page.watching, setup.leave_title);
+    page.host.reset(!page.watching);
+    page.computer = std::make_unique<cellduel::run::ComputerSource>(
+        cellduel::run::ComputerSource::player2(setup.computer_level));
+    page.tap = std::make_unique<cellduel::run::TitleTap>(cellduel::run::TitleTap::Kind::tap);
+    // The page's keys, the title's tap, a script's or a demo's, then the
+    // computer's beside them.
+    auto& runner = *(page.runner = std::make_unique<cellduel::run::Runner>());
+    runner.add(page.host);
+    if (setup.leave_title) runner.add(*page.tap);
+    if (setup.inner) runner.add(*setup.inner);
+    runner.add(*page.computer);
+    if (setup.clock) runner.set_clock(*setup.clock);
+    if (setup.record && page.recorder) runner.add(*page.recorder);
     page.trace.clear();
     page.told_play = false;
     *page.game = Game{};
-    cellduel::start_game(*page.game, page.config, page.host);
+    runner.start(*page.game, page.config);
     page.running = true;
     pc::web::tell_page("title", "");
 }
@@ -236,11 +235,8 @@ void play_step() {
     Game& game = *page.game;
     {
         const uint64_t frame = game.frame;
-        page.running = cellduel::step_game(game, page.host);
-        if (game.frame != frame) {
-            page.trace.push_back(cellduel::trace_line(game));
-            if (page.recorder) page.recorder->frame(game);
-        }
+        page.running = page.runner->step(game);
+        if (game.frame != frame) page.trace.push_back(cellduel::trace_line(game));
         if (game.phase == Phase::play && !page.told_play) {
             page.told_play = true;
             pc::web::tell_page("play", "");
@@ -259,19 +255,25 @@ void play_step() {
 // One slot of 1/35 s: the next picture, playing the game on when none is waiting.
 void slot() {
     Game& game = *page.game;
-    if (page.host.pictures.empty() && page.running) play_step();
+    if (page.host.pictures.empty() && page.running && !page.player->paused()) play_step();
     if (!page.host.pictures.empty()) {
         const Picture& p = page.host.pictures.front();
-        show(p.screen, p.dac, p.mask);
+        show(p.screen, p.dac, p.mask, p.view);
         page.host.pictures.pop_front();
     } else if (game.pc.video_mode == 0x13) {
-        show(game.pc.screen, game.pc.dac, game.pc.pixel_mask); // the title, as its polls leave it
+        // The title, as its polls leave it (or a paused game).
+        show(game.pc.screen, game.pc.dac, game.pc.pixel_mask, cellduel::run::view_of(game));
     }
 }
 
 bool on_animation_frame(double now, void*) {
     const double begin = pc::web::now_ms();
-    for (uint8_t byte : pc::web::take_key_bytes()) page.host.keys.push_back(byte);
+    const Game& game = *page.game;
+    const bool playing = game.phase == Phase::play;
+    const bool at_title = game.phase == Phase::title && game.pc.video_mode == 0x13;
+    for (const pc::web::KeyEvent& e : pc::web::take_key_events())
+        page.player->key(e.key, e.down, e.repeat, at_title, playing);
+    if (!playing) page.player->set_paused(false);
     const double slot_ms = kSlotMs / page.speed;
     if (page.paused || page.next_slot_ms < 0 || now > page.next_slot_ms + 4 * slot_ms)
         page.next_slot_ms = now; // the first slot, or a page that fell behind (hidden): afresh
@@ -293,6 +295,7 @@ void seek_demo(uint64_t target) {
     page.demo_host.emplace(page.demo);
     Setup setup;
     setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
     setup.record = false;
     const bool paused = page.paused;
     start(cellduel::demo::config_of(page.demo), setup);
@@ -301,7 +304,8 @@ void seek_demo(uint64_t target) {
         play_step();
         page.host.pictures.clear();
     }
-    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask,
+         cellduel::run::view_of(*page.game));
 }
 
 std::string returned; // what the last call that returns text returned
@@ -318,30 +322,6 @@ const char* cellduel_picture_files() {
     return returned.c_str();
 }
 
-// The player's settings, as the settings file has them (the page keeps the
-// text in the browser's storage); returns what could not be used, a line
-// each. Of them the page applies what cellduel_settings_applied names.
-const char* cellduel_apply_settings(const char* text) {
-    std::vector<std::string> warnings;
-    page.settings = cellduel::window::parse_settings(text, "the page's settings", warnings);
-    if (page.shown_any) { // shown again in the new colours
-        page.shown_any = false;
-        show(page.shown, page.shown + pc::kScreenBytes,
-             page.shown[pc::kScreenBytes + pc::kDacBytes]);
-    }
-    returned.clear();
-    for (const std::string& w : warnings) returned += w + "\n";
-    return returned.c_str();
-}
-const char* cellduel_settings_applied() {
-    return "calm colour_blind";
-}
-// A colour as the canvas shows it now: 6-bit red, green and blue of DAC entry `index`.
-int cellduel_shown_colour(int index) {
-    const uint8_t* c = page.shown_dac + 3 * std::clamp(index, 0, 255);
-    return c[0] << 16 | c[1] << 8 | c[2];
-}
-
 // A picture file for the game, fetched by the page.
 void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
     pc::DiskFile file;
@@ -352,7 +332,7 @@ void cellduel_add_file(const char* name, const uint8_t* bytes, int size) {
     page.files.push_back(std::move(file));
 }
 
-// A new game at the title (any game under way is left); `computer` 1..5: the
+// A new game at the title (any game under way is left); `computer` 1..6: the
 // computer plays player 2 at that level, 0: player 2 is at the keyboard;
 // `play` 1: past the title at once (the next game, from the result screen).
 void cellduel_new_game(int limit, int computer, int play) {
@@ -367,7 +347,7 @@ void cellduel_new_game(int limit, int computer, int play) {
 int cellduel_watch_script(const char* text, int limit) {
     int line = 0;
     std::string error;
-    if (!pc::parse_script(text, page.script, line, error)) {
+    if (!cellduel::parse_script(text, page.script, line, error)) {
         pc::web::tell_page("error", "script line " + std::to_string(line) + ": " + error);
         return 0;
     }
@@ -406,6 +386,7 @@ int cellduel_watch_demo(const uint8_t* bytes, int size) {
     page.demo_host.emplace(page.demo);
     Setup setup;
     setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
     setup.record = false;
     // Its own clock (the recorded ticks of a window game); shown at the page's pace.
     start(cellduel::demo::config_of(page.demo), setup);
@@ -425,7 +406,8 @@ void cellduel_replay_step() {
     const uint64_t frame = page.game->frame;
     while (page.running && page.game->frame == frame) play_step();
     page.host.pictures.clear();
-    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask);
+    show(page.game->pc.screen, page.game->pc.dac, page.game->pc.pixel_mask,
+         cellduel::run::view_of(*page.game));
 }
 void cellduel_replay_seek(int frame) {
     if (page.watching && page.demo_host) seek_demo(static_cast<uint64_t>(std::max(0, frame)));
@@ -436,9 +418,12 @@ void cellduel_replay_seek(int frame) {
 // goes down (`down` 1) or up, as the keyboard's would, and into the demo alike.
 void cellduel_press(int player, int action, int down) {
     if (player < 0 || player > 1 || action < 0 || action > 6) return;
-    const uint8_t code =
-        action == 6 ? cellduel::kSpace : cellduel::kPlayerKeys[player].codes()[action];
-    page.host.keys.push_back(down ? code : static_cast<uint8_t>(code | 0x80));
+    if (action < 6) { // through the player layer, as a key or a pad would
+        page.player->action(player, static_cast<cellduel::window::Action>(action), down != 0);
+        return;
+    }
+    page.host.keys.push_back(down ? cellduel::kSpace
+                                  : static_cast<uint8_t>(cellduel::kSpace | 0x80));
 }
 
 // Watches the last game again: the demo being watched, from its start, or
@@ -463,6 +448,7 @@ void cellduel_watch_last() {
     page.demo_host.emplace(page.demo);
     Setup setup;
     setup.inner = &*page.demo_host;
+    setup.clock = &*page.demo_host;
     setup.record = false;
     page.speed = 1;
     start(cellduel::demo::config_of(page.demo), setup);
@@ -503,6 +489,38 @@ const char* cellduel_trace() {
     return returned.c_str();
 }
 
+// The player's settings as text (the settings file's format, see
+// player/settings.h): what the browser keeps, or the defaults with comments.
+const char* cellduel_settings() {
+    returned = pc::web::load_settings_text();
+    if (returned.empty()) returned = cellduel::window::default_settings_text();
+    return returned.c_str();
+}
+
+// Takes `text` as the player's settings from now on (the game under way
+// too) and keeps it in the browser. Returns what cannot be used, a line
+// each ("" when all is well); the rest holds.
+const char* cellduel_set_settings(const char* text) {
+    std::vector<std::string> warnings;
+    const cellduel::window::Settings settings =
+        cellduel::window::parse_settings(text, "the page's settings", warnings);
+    page.player = std::make_unique<cellduel::window::PlayerLayer>(settings);
+    pc::web::save_settings_text(text);
+    returned.clear();
+    for (const std::string& w : warnings) returned += w + "\n";
+    return returned.c_str();
+}
+
+// A colour of the game's DAC as the canvas shows it now, display colours
+// (calm, colour blind) applied: 6-bit red << 16 | green << 8 | blue of entry `index`.
+int cellduel_shown_colour(int index) {
+    uint8_t shown[pc::kDacBytes];
+    const cellduel::window::Settings& s = page.player->settings();
+    cellduel::window::display_dac(page.game->pc.dac, {s.calm, s.colour_blind}, shown);
+    const uint8_t* c = shown + 3 * std::clamp(index, 0, 255);
+    return c[0] << 16 | c[1] << 8 | c[2];
+}
+
 const char* cellduel_stats() {
     returned = "busy_ms=" + std::to_string(page.busy_ms) +
                " wall_ms=" + std::to_string(pc::web::now_ms() - page.started_ms) +
@@ -515,8 +533,8 @@ const char* cellduel_stats() {
 const char* cellduel_test_run(const char* text, int limit) {
     int line = 0;
     std::string error;
-    pc::Script script;
-    if (!pc::parse_script(text, script, line, error)) {
+    cellduel::Script script;
+    if (!cellduel::parse_script(text, script, line, error)) {
         returned = "error: line " + std::to_string(line) + ": " + error;
         return returned.c_str();
     }
@@ -526,22 +544,30 @@ const char* cellduel_test_run(const char* text, int limit) {
     config.fps = script.fps.value_or(35);
     config.virtual_clock = true;
     config.disk = page_disk();
-    cellduel::ScriptHost host(script);
+    cellduel::run::ScriptSource keyboard(script);
+    cellduel::run::OnFrame trace([](const Game& g) { returned += cellduel::trace_line(g) + "\n"; });
+    cellduel::run::Runner runner;
+    runner.add(keyboard).add(trace);
     auto game = std::make_unique<Game>();
-    std::string console;
     returned.clear();
-    cellduel::run_game(
-        *game, config, host, [](const Game& g) { returned += cellduel::trace_line(g) + "\n"; },
-        console);
+    runner.start(*game, config);
+    runner.play(*game);
     return returned.c_str();
 }
 
 } // extern "C"
 
 int main() {
+    load_player_settings();
+    // The keys that play keep the browser's defaults away: the game's own and
+    // every key bound in the settings.
     std::array<bool, 128> game_keys{};
     for (const cellduel::PlayerKeys& k : cellduel::kPlayerKeys)
         for (uint8_t code : k.codes()) game_keys[code] = true;
+    for (const auto& player : page.player->settings().keys)
+        for (const auto& action : player)
+            for (cellduel::window::PhysicalKey key : action)
+                game_keys[cellduel::window::make_code(key)] = true;
     game_keys[cellduel::kEscape] = game_keys[cellduel::kSpace] = true;
     pc::web::start_page(game_keys);
     page.started_ms = pc::web::now_ms();

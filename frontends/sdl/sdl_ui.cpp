@@ -12,7 +12,6 @@
 namespace pc {
 namespace {
 
-using cellduel::window::Action;
 using cellduel::window::PadButton;
 using cellduel::window::PhysicalKey;
 
@@ -29,6 +28,28 @@ static_assert(SDL_SCANCODE_KP_5 == 0x5D && SDL_SCANCODE_NONUSBACKSLASH == 0x64);
 static_assert(SDL_SCANCODE_APPLICATION == 0x65 && SDL_SCANCODE_LCTRL == 0xE0 &&
               SDL_SCANCODE_RGUI == 0xE7);
 
+// The physical key of an SDL scancode: the PC key at that place, or the
+// player layer's own F1..F5 and Pause; F6..F12 have none (F11 and F12 are the
+// window's).
+PhysicalKey key_of(SDL_Scancode scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_F1:
+        return cellduel::window::kKeyTestKey;
+    case SDL_SCANCODE_F2:
+        return cellduel::window::kRingsKey;
+    case SDL_SCANCODE_F3:
+        return cellduel::window::kTalliesKey;
+    case SDL_SCANCODE_F4:
+        return cellduel::window::kCalmKey;
+    case SDL_SCANCODE_F5:
+        return cellduel::window::kColourBlindKey;
+    case SDL_SCANCODE_PAUSE:
+        return cellduel::window::kPauseKey;
+    default:
+        return cellduel::window::key_of_usb_usage(static_cast<int>(scancode));
+    }
+}
+
 bool file_exists(const std::string& path) {
     struct stat info;
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -44,22 +65,35 @@ std::string sdl_settings_directory() {
     return dir;
 }
 
-struct WindowUi::Pad {
-    SDL_GameController* controller = nullptr;
-    cellduel::window::PadControls controls;
-    Pad(SDL_GameController* c, const cellduel::window::Settings& s)
-        : controller(c), controls(s.pad_step, s.pad_use) {}
-    ~Pad() {
-        if (controller) SDL_GameControllerClose(controller);
-    }
-};
+namespace {
 
-WindowUi::WindowUi(const UiOptions& options)
-    : options_(options), mapper_(options.settings), rings_(options.settings.cursor_rings),
-      tallies_(options.settings.tallies), calm_(options.settings.calm),
-      colour_blind_(options.settings.colour_blind) {}
+// The settings' complaints as a note: how many, and the first few, each
+// without its file's name and cut to the picture's width.
+std::vector<std::string> settings_note(const std::vector<std::string>& warnings) {
+    constexpr size_t kColumns = 39, kShown = 3;
+    std::vector<std::string> lines = {"The settings file: " + std::to_string(warnings.size()) +
+                                      " thing" + (warnings.size() == 1 ? "" : "s") + " skipped"};
+    for (size_t i = 0; i < warnings.size() && i < kShown; ++i) {
+        std::string w = warnings[i];
+        const size_t colon = w.find(": ");
+        if (colon != std::string::npos && colon + 2 < w.size()) w = w.substr(colon + 2);
+        if (w.size() > kColumns) w = w.substr(0, kColumns - 3) + "...";
+        lines.push_back(w);
+    }
+    if (warnings.size() > kShown) lines.push_back("(all of them on standard error)");
+    return lines;
+}
+
+} // namespace
+
+WindowUi::WindowUi(const UiOptions& options) : options_(options), player_(options.settings) {
+    if (!options.warnings.empty()) player_.set_note(settings_note(options.warnings), 8);
+    player_.set_menu(options.max_level, options.menu_state);
+    player_.set_network_player(options.network_player);
+}
 
 WindowUi::~WindowUi() {
+    for (auto& [id, controller] : pads_) SDL_GameControllerClose(controller);
     pads_.clear();
     if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
@@ -72,18 +106,9 @@ void WindowUi::start() {
         return;
     }
     started_ = true;
-    // Read by the one reader (a pipe there is never waited on), then given to SDL.
-    std::string mappings, reason;
-    if (file_exists(options_.pad_mappings)) {
-        if (!pc::read_file(options_.pad_mappings, "mappings file", size_t{16} << 20, mappings,
-                           reason))
-            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
-                         reason.c_str());
-        else if (SDL_GameControllerAddMappingsFromRW(
-                     SDL_RWFromConstMem(mappings.data(), static_cast<int>(mappings.size())), 1) < 0)
-            std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(),
-                         SDL_GetError());
-    }
+    if (file_exists(options_.pad_mappings) &&
+        SDL_GameControllerAddMappingsFromFile(options_.pad_mappings.c_str()) < 0)
+        std::fprintf(stderr, "cellduel: %s: %s\n", options_.pad_mappings.c_str(), SDL_GetError());
     // Pads already plugged in arrive as SDL_CONTROLLERDEVICEADDED events.
 }
 
@@ -98,36 +123,16 @@ void WindowUi::pad_added(int device) {
     }
     char guid[64];
     SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(device), guid, sizeof guid);
-    players_.connected(id, guid);
-    pads_[id] = std::make_unique<Pad>(controller, options_.settings);
+    pads_[id] = controller;
+    player_.pad_added(id, guid);
 }
 
 void WindowUi::pad_removed(int32_t id) {
     auto pad = pads_.find(id);
     if (pad == pads_.end()) return;
-    pad->second->controls.release(mapper_, players_.player_of(id));
-    players_.disconnected(id);
+    player_.pad_removed(id);
+    SDL_GameControllerClose(pad->second);
     pads_.erase(pad);
-}
-
-void WindowUi::window_key(int scancode, bool& handled) {
-    handled = true;
-    switch (scancode) {
-    case SDL_SCANCODE_F2:
-        rings_ = !rings_;
-        break;
-    case SDL_SCANCODE_F3:
-        tallies_ = !tallies_;
-        break;
-    case SDL_SCANCODE_F4:
-        calm_ = !calm_;
-        break;
-    case SDL_SCANCODE_F5:
-        colour_blind_ = !colour_blind_;
-        break;
-    default:
-        handled = false;
-    }
 }
 
 bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
@@ -135,31 +140,10 @@ bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         const SDL_Scancode scancode = event.key.keysym.scancode;
-        const bool down = event.type == SDL_KEYDOWN;
         if (scancode == SDL_SCANCODE_F11 || scancode == SDL_SCANCODE_F12) return false;
-        // F1..F12 and the Pause key belong to the window and have no physical key.
-        const PhysicalKey key = cellduel::window::key_of_usb_usage(static_cast<int>(scancode));
-        const bool p_pauses =
-            scancode == SDL_SCANCODE_P && mapper_.binding(key).player < 0; // unless P is bound
-        if (down && !event.key.repeat) {
-            bool handled = false;
-            window_key(scancode, handled);
-            if (handled) return true;
-            if (scancode == SDL_SCANCODE_F1 || (key_test_ && scancode == SDL_SCANCODE_ESCAPE)) {
-                if (key_test_ || at_title) {
-                    key_test_ = !key_test_;
-                    mapper_.release_all();
-                    mapper_.take(false); // nothing of the key test reaches the game
-                }
-                return true;
-            }
-            if ((scancode == SDL_SCANCODE_PAUSE || p_pauses) && playing) {
-                paused_ = !paused_;
-                return true;
-            }
-        }
-        if (!key || scancode == SDL_SCANCODE_PAUSE || p_pauses) return true;
-        mapper_.key(key, down, event.key.repeat != 0);
+        const PhysicalKey key = key_of(scancode);
+        if (key)
+            player_.key(key, event.type == SDL_KEYDOWN, event.key.repeat != 0, at_title, playing);
         return true;
     }
     case SDL_CONTROLLERDEVICEADDED:
@@ -169,101 +153,17 @@ bool WindowUi::handle(const SDL_Event& event, bool at_title, bool playing) {
         pad_removed(event.cdevice.which);
         return true;
     case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP: {
-        auto pad = pads_.find(event.cbutton.which);
-        if (pad == pads_.end()) return true;
-        const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-        // Start pauses, as P does, unless it steps or uses.
-        const auto start = PadButton::start;
-        if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START &&
-            options_.settings.pad_step != start && options_.settings.pad_use != start) {
-            if (down && playing) paused_ = !paused_;
-            return true;
-        }
-        const int player =
-            down ? players_.pressed(event.cbutton.which) : players_.player_of(event.cbutton.which);
+    case SDL_CONTROLLERBUTTONUP:
         if (event.cbutton.button < cellduel::window::kPadButtonCount)
-            pad->second->controls.button(static_cast<PadButton>(event.cbutton.button), down);
-        pad->second->controls.update(mapper_, player);
+            player_.pad_button(event.cbutton.which, static_cast<PadButton>(event.cbutton.button),
+                               event.type == SDL_CONTROLLERBUTTONDOWN, playing);
         return true;
-    }
-    case SDL_CONTROLLERAXISMOTION: {
-        auto pad = pads_.find(event.caxis.which);
-        if (pad == pads_.end()) return true;
-        pad->second->controls.axis(event.caxis.axis, event.caxis.value);
-        pad->second->controls.update(mapper_, players_.player_of(event.caxis.which));
+    case SDL_CONTROLLERAXISMOTION:
+        player_.pad_axis(event.caxis.which, event.caxis.axis, event.caxis.value);
         return true;
-    }
     default:
         return false;
     }
-}
-
-void WindowUi::focus_lost() {
-    // Pads as well: the window gets no pad events without the focus, so a
-    // button let go meanwhile would stay held.
-    for (auto& [id, pad] : pads_) pad->controls.release(mapper_, players_.player_of(id));
-    mapper_.release_all();
-}
-
-std::vector<uint8_t> WindowUi::take(bool frame_start, const GameView& view) {
-    for (int p = 0; p < 2; ++p) mapper_.set_tool(p, view.tool[p]);
-    if (key_test_) {
-        mapper_.take(frame_start);
-        return {};
-    }
-    return mapper_.take(frame_start);
-}
-
-void WindowUi::shown_dac(const uint8_t* dac, uint8_t* shown) const {
-    cellduel::window::display_dac(dac, {calm_, colour_blind_}, shown);
-}
-
-void WindowUi::set_note(const std::vector<std::string>& lines) {
-    note_ = lines;
-    note_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-}
-
-bool WindowUi::note_due() {
-    if (note_.empty()) return false;
-    if (std::chrono::steady_clock::now() < note_until_) return true;
-    note_.clear();
-    return true; // gone: drawn once more without it
-}
-
-bool WindowUi::overlays(const GameView& view) const {
-    return paused_ || !note_.empty() || (view.playing && (rings_ || tallies_));
-}
-
-void WindowUi::draw_overlays(uint32_t* picture, const GameView& view) const {
-    if (!overlays(view)) return;
-    cellduel::window::RgbPicture p(kScreenWidth, kScreenHeight);
-    for (size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = picture[i] & 0xFFFFFF;
-    const uint32_t colours[2] = {cellduel::window::player_colour(0, colour_blind_),
-                                 cellduel::window::player_colour(1, colour_blind_)};
-    if (view.playing && rings_)
-        for (int i = 0; i < 2; ++i)
-            cellduel::window::draw_cursor_ring(p, view.cursor_x[i], view.cursor_y[i], colours[i]);
-    if (view.playing && tallies_) cellduel::window::draw_tallies(p, view.tally, colours);
-    if (paused_) cellduel::window::draw_paused(p);
-    if (!note_.empty()) {
-        const int top = 200 - 4 - 10 * static_cast<int>(note_.size());
-        p.fill(0, top - 3, 319, 199, 0x10101C);
-        for (size_t i = 0; i < note_.size(); ++i)
-            cellduel::window::draw_text(p, 4, top + 10 * static_cast<int>(i), note_[i], 0xFFE450,
-                                        0x000000);
-    }
-    for (size_t i = 0; i < p.pixels.size(); ++i) picture[i] = 0xFF000000u | p.pixels[i];
-}
-
-cellduel::window::RgbPicture WindowUi::key_test_picture() const {
-    bool held[cellduel::window::kPlayerCount][cellduel::window::kActionCount];
-    for (int p = 0; p < cellduel::window::kPlayerCount; ++p)
-        for (int a = 0; a < cellduel::window::kActionCount; ++a)
-            held[p][a] = mapper_.held(p, static_cast<Action>(a));
-    const uint32_t colours[2] = {cellduel::window::player_colour(0, colour_blind_),
-                                 cellduel::window::player_colour(1, colour_blind_)};
-    return cellduel::window::render_key_test(options_.settings, held, colours);
 }
 
 } // namespace pc

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "machine.h"
+#include "player_layer.h"
 #include "result.h"
 #include "settings.h"
 
@@ -18,19 +19,22 @@
 
 namespace pc {
 
-// What the window's overlays show of the game (cursor rings, cell counts),
-// given by the runner at each hand-off.
-struct GameView {
-    bool playing = false; // between the title and the result
-    int cursor_x[2] = {}, cursor_y[2] = {};
-    int tool[2] = {};       // the tool each player has selected
-    unsigned tally[2] = {}; // cells the last generation gave players 1 and 2
-};
+// What the window's overlays and the player's input settings need of the
+// game, given by the runner at each hand-off.
+using GameView = cellduel::window::GameView;
 
 // The player's settings for the window (cellduel.ini and the command line).
 struct UiOptions {
     cellduel::window::Settings settings = cellduel::window::default_settings();
     std::string pad_mappings; // a gamecontrollerdb.txt to add, if it exists
+    // What the settings file could not use (also on stderr): shown once, in
+    // the window, for a few seconds after it opens.
+    std::vector<std::string> warnings;
+    std::string menu_state; // where the title menu keeps its last choice (empty: nowhere)
+    int max_level = 5;      // the computer's levels the menu offers: 1..max_level
+    // A network game: this side's player (1 or 2), which the title names in
+    // place of the lines that apply only to a game on one machine; 0: none.
+    int network_player = 0;
 };
 
 struct WindowConfig {
@@ -87,8 +91,16 @@ class Window {
     // A demo's result screen (`view`), over the demo in the window until
     // Space, Esc or C; the window then shows the demo again.
     virtual void show_result(const Machine& /*machine*/, cellduel::window::ResultView& /*view*/) {}
-    // True once for each press of the Pause key (which never reaches the keyboard).
-    virtual bool take_pause_key() { return false; }
+    // A choice of the title menu for the runner, once: 1 the computer at
+    // `level` plays player 2 in the game starting now, 2 the computer plays
+    // itself (a demo); 0 none.
+    virtual int take_title_choice(int& level) {
+        level = 0;
+        return 0;
+    }
+    // An attract demo begins (true) or ends (false): it is labelled as a demo,
+    // and when it ends, the keys held are let go and ignored until they come up.
+    virtual void set_attract(bool /*attract*/) {}
     // The pace from now on: pictures a second, 0 as fast as they come.
     virtual void set_fps(int fps) { (void)fps; }
 };
@@ -99,8 +111,7 @@ class Window {
 // In the window: F11 toggles fullscreen, F12 saves the machine's screen as
 // cellduel-NNNN.png in the current directory (never replacing a file) and
 // names it on standard error; neither key reaches the keyboard, nor does the
-// Pause key (take_pause_key), nor do the
-// window's own keys (see sdl_ui.h). Keys and pads reach the game through the
+// Pause key, nor do the window's own keys (see sdl_ui.h). Keys and pads reach the game through the
 // player's settings (config.ui).
 std::unique_ptr<Window> open_window(const WindowConfig& config, std::string& error);
 

@@ -11,18 +11,33 @@
 
 namespace pc::web {
 
-// Starts listening to the page's keyboard and focus. Key events become bytes
-// (web_keys.h) that wait for take_key_bytes; `game_keys[code]` marks the scan
-// codes whose browser default (scrolling, activating a button) is suppressed.
-// When the page loses focus or is hidden, every held key is released.
+// Starts listening to the page's keyboard and focus. Key events wait for
+// take_key_events, each key by its place (web_keys.h); `game_keys[code]`
+// marks the scan codes whose browser default (scrolling, activating a
+// button) is suppressed. When the page loses focus or is hidden, every held
+// key is let go (an up event each).
 void start_page(const std::array<bool, 128>& game_keys);
 
-// The key bytes that arrived since the last call, in order.
-std::vector<uint8_t> take_key_bytes();
+// A key of the page's keyboard, as the player layer takes it: the PC key at
+// its place (make code, | 0x100 for an extended key), down or up, and
+// whether the browser repeats it.
+struct KeyEvent {
+    uint16_t key = 0;
+    bool down = false;
+    bool repeat = false;
+};
+// The key events that arrived since the last call, in order.
+std::vector<KeyEvent> take_key_events();
 
-// Shows a 320 x 200 picture of screen bytes through `dac` (256 entries of
-// 6-bit red, green, blue) and the pixel mask on the page's canvas.
-void show_picture(const uint8_t* screen, const uint8_t* dac, uint8_t pixel_mask);
+// Shows a 320 x 200 picture of 0x..RRGGBB pixels on the page's canvas.
+void show_picture(const uint32_t* pixels);
+
+// The player's settings (the text of a settings file) as the browser keeps
+// them for this page (localStorage), "" when it keeps none; and keeping a
+// new text there. A browser that keeps nothing (private mode, storage off)
+// gives "" and forgets.
+std::string load_settings_text();
+void save_settings_text(const std::string& text);
 
 // The page's monotonic clock, in milliseconds.
 double now_ms();

@@ -10,6 +10,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace pc::web {
@@ -48,6 +49,27 @@ EM_JS(void, download_bytes, (const char* name, const uint8_t* bytes, int size), 
         function() { URL.revokeObjectURL(link.href); }, 10000);
 });
 
+// The settings text in localStorage; a copy the caller frees, or null.
+EM_JS(char*, stored_settings, (), {
+    try {
+        const text = window.localStorage.getItem("cellduel.ini");
+        if (text == null) return 0; // none kept
+        const size = lengthBytesUTF8(text) + 1;
+        const copy = _malloc(size);
+        stringToUTF8(text, copy, size);
+        return copy;
+    } catch (e) {
+        return 0;
+    }
+});
+
+EM_JS(void, store_settings, (const char* text), {
+    try {
+        window.localStorage.setItem("cellduel.ini", UTF8ToString(text));
+    } catch (e) {
+    }
+});
+
 EM_JS(double, local_seconds_since_midnight, (), {
     const now = new Date();
     const midnight = new Date(now.getFullYear(), now.getMonth(), now.getDate());
@@ -64,20 +86,17 @@ class Page {
         emscripten_set_visibilitychange_callback(this, true, on_visibility);
     }
 
-    std::vector<uint8_t> take() {
-        std::vector<uint8_t> bytes;
-        bytes.swap(pending_);
-        return bytes;
+    std::vector<KeyEvent> take() {
+        std::vector<KeyEvent> events;
+        events.swap(pending_);
+        return events;
     }
 
-    void show(const uint8_t* screen, const uint8_t* dac, uint8_t mask) {
-        uint32_t colours[256];
-        for (int i = 0; i < 256; ++i) {
-            const int c = i & mask;
-            const auto level = [&](int k) { return uint32_t{dac_to_8bit(dac[3 * c + k])}; };
-            colours[i] = 0xFF000000u | level(2) << 16 | level(1) << 8 | level(0); // RGBA bytes
+    void show(const uint32_t* pixels) {
+        for (int i = 0; i < kScreenBytes; ++i) { // 0x..RRGGBB to the bytes R, G, B, A
+            const uint32_t p = pixels[i];
+            rgba_[i] = 0xFF000000u | (p & 0xFF) << 16 | (p & 0xFF00) | (p >> 16 & 0xFF);
         }
-        for (int i = 0; i < kScreenBytes; ++i) rgba_[i] = colours[screen[i]];
         put_pixels(reinterpret_cast<const uint8_t*>(rgba_));
     }
 
@@ -85,8 +104,8 @@ class Page {
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* event, void* data) {
         Page& page = *static_cast<Page*>(data);
         const ScanCode key = page_key_of_web_key(event->code);
-        if (key.code == 0) return EM_FALSE;               // not a PC key: the browser's
-        page.send(key, type == EMSCRIPTEN_EVENT_KEYDOWN); // a repeat sends the make code again
+        if (key.code == 0) return EM_FALSE; // not a PC key: the browser's
+        page.send(key, type == EMSCRIPTEN_EVENT_KEYDOWN, event->repeat);
         return page.game_keys_[key.code] ? EM_TRUE : EM_FALSE;
     }
 
@@ -100,10 +119,9 @@ class Page {
         return EM_FALSE;
     }
 
-    void send(ScanCode key, bool down) {
-        uint8_t bytes[2];
-        const int n = key_bytes(key, down, bytes);
-        pending_.insert(pending_.end(), bytes, bytes + n);
+    void send(ScanCode key, bool down, bool repeat) {
+        pending_.push_back(
+            {static_cast<uint16_t>(key.code | (key.extended ? 0x100 : 0)), down, repeat});
         held_[key.extended][key.code] = down;
     }
 
@@ -112,11 +130,11 @@ class Page {
         for (int extended = 0; extended < 2; ++extended)
             for (int code = 1; code < 128; ++code)
                 if (held_[extended][code])
-                    send(ScanCode{static_cast<uint8_t>(code), extended == 1}, false);
+                    send(ScanCode{static_cast<uint8_t>(code), extended == 1}, false, false);
     }
 
     std::array<bool, 128> game_keys_{};
-    std::vector<uint8_t> pending_;
+    std::vector<KeyEvent> pending_;
     bool held_[2][128] = {};
     uint32_t rgba_[kScreenBytes] = {};
 };
@@ -139,12 +157,24 @@ void start_page(const std::array<bool, 128>& game_keys) {
     g_page.start(game_keys);
 }
 
-std::vector<uint8_t> take_key_bytes() {
+std::vector<KeyEvent> take_key_events() {
     return g_page.take();
 }
 
-void show_picture(const uint8_t* screen, const uint8_t* dac, uint8_t pixel_mask) {
-    g_page.show(screen, dac, pixel_mask);
+void show_picture(const uint32_t* pixels) {
+    g_page.show(pixels);
+}
+
+std::string load_settings_text() {
+    char* text = stored_settings();
+    if (!text) return {};
+    std::string copy = text;
+    std::free(text);
+    return copy;
+}
+
+void save_settings_text(const std::string& text) {
+    store_settings(text.c_str());
 }
 
 double now_ms() {

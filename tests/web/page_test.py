@@ -596,7 +596,7 @@ def test_calm(driver, base, games):
     check(len(set(pulsing)) > 1 and len(set(steady)) == 1 and not driver.find_element("id", "flashing").is_displayed(),
           "with calm colours, one click from the warning, player 1's cells keep one colour"
           " (%d colours in 20 frames, then %d)" % (len(set(pulsing)), len(set(steady))))
-    stored = driver.execute_script("return localStorage.getItem('cellduel-settings')") or ""
+    stored = driver.execute_script("return localStorage.getItem('cellduel.ini')") or ""
     check("calm = yes" in stored and "[display]" in stored,
           "the choice is kept in the browser's storage as the settings file's text")
 

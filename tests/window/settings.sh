@@ -111,3 +111,31 @@ pass "P again: the game and its time go on"
 xwin close "$wid"
 await_exit
 [[ $status -eq 0 ]] || fail "the game ended with status $status"
+
+# What the settings file cannot use is named on stderr and, once, in the
+# window: a note over the bottom of the title (the machine's screen, in the
+# screenshots, stays the title).
+bad="$work/bad.ini"
+printf '[player1]\njump = Space\n' >"$bad"
+start_game 3 --config "$bad"
+await '^showing title$' "the title with the settings' note"
+grep -q "jump: no such action" "$run/err" || fail "stderr does not name the bad entry: $(cat "$run/err")"
+[[ $(xwin picture "$wid" 2,198) == *" 16 16 28" ]] ||
+    fail "the window shows no note of the settings' problems: $(xwin picture "$wid" 2,198)"
+shot=$(screenshot) || exit 1
+xwin match "$shot" "$data/vasktitl.pcx" --palette >/dev/null || fail "the note reached the machine's screen"
+pass "the settings' problems: named on stderr and in a note over the title, never on the machine's screen"
+xwin close "$wid"
+await_exit
+
+# A remap shows in the title's controls in the window (player 1's move keys,
+# "J L Up Down"), never on the machine's screen.
+start_game 3 --config "$cfg"
+await '^showing title$' "the title with the remapped controls"
+shot=$(screenshot) || exit 1
+xwin match "$shot" "$data/vasktitl.pcx" --palette >/dev/null || fail "the remap reached the machine's screen"
+changed=$(xwin differ "$shot" "$wid")
+((changed > 20)) || fail "the title's controls do not show the remap ($changed pixels differ)"
+pass "a remap shows in the title's controls in the window ($changed pixels), not on the machine's screen"
+xwin close "$wid"
+await_exit
