@@ -141,7 +141,14 @@ async function loadPictures() {
   }
 }
 
+// The game runs on the page's animation frames, from when its main() is done
+// for as long as it wants them.
+function animationFrame(now) {
+  if (Module._cellduel_animation_frame(now)) requestAnimationFrame(animationFrame);
+}
+
 var Module = {
+  postRun: [() => requestAnimationFrame(animationFrame)],
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
   // The module could not start (it failed to download, compile or run).

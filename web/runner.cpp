@@ -266,7 +266,9 @@ void slot() {
     }
 }
 
-bool on_animation_frame(double now, void*) {
+// One animation frame of the page at `now` ms: its keys to the player layer,
+// then the slots that are due.
+bool animation_frame(double now) {
     const double begin = pc::web::now_ms();
     const Game& game = *page.game;
     const bool playing = game.phase == Phase::play;
@@ -313,6 +315,12 @@ std::string returned; // what the last call that returns text returned
 } // namespace
 
 extern "C" {
+
+// The page's script calls this on each of its animation frames, for as long
+// as it returns 1.
+int cellduel_animation_frame(double now_ms) {
+    return animation_frame(now_ms) ? 1 : 0;
+}
 
 // The names of the pictures the game opens, one a line, for the page to fetch.
 const char* cellduel_picture_files() {
@@ -571,5 +579,6 @@ int main() {
     game_keys[cellduel::kEscape] = game_keys[cellduel::kSpace] = true;
     pc::web::start_page(game_keys);
     page.started_ms = pc::web::now_ms();
-    pc::web::run_on_animation_frames(on_animation_frame, nullptr);
+    // The page's script drives the animation frames from here on
+    // (cellduel_animation_frame).
 }

@@ -1,6 +1,6 @@
 // The browser page as the machine's outside: its canvas shows screen memory
 // through the DAC, its keyboard (keys by position) becomes keyboard bytes, and
-// its animation frames drive the runner. Emscripten stays inside
+// the page's script drives the runner's animation frames. Emscripten stays inside
 // web_backend.cpp; nothing here names it.
 #pragma once
 
@@ -43,11 +43,6 @@ void save_settings_text(const std::string& text);
 double now_ms();
 // The BIOS tick count of the page's local time: ticks since midnight.
 uint32_t ticks_since_midnight();
-
-// Calls `frame(now_ms, data)` on each of the page's animation frames for as
-// long as it returns true. Returns at once; the page's event loop runs it.
-using FrameCallback = bool (*)(double now_ms, void* data);
-void run_on_animation_frames(FrameCallback frame, void* data);
 
 // Tells the page's script what happened (`what`: "title", "play", "result",
 // ...) with a text to show; the page decides how.

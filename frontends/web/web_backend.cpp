@@ -141,16 +141,6 @@ class Page {
 
 Page g_page;
 
-struct Loop {
-    FrameCallback frame;
-    void* data;
-};
-
-EM_BOOL on_animation_frame(double now, void* data) {
-    const Loop& loop = *static_cast<Loop*>(data);
-    return loop.frame(now, loop.data) ? EM_TRUE : EM_FALSE;
-}
-
 } // namespace
 
 void start_page(const std::array<bool, 128>& game_keys) {
@@ -183,12 +173,6 @@ double now_ms() {
 
 uint32_t ticks_since_midnight() {
     return static_cast<uint32_t>(local_seconds_since_midnight() * 1193182.0 / 65536.0);
-}
-
-void run_on_animation_frames(FrameCallback frame, void* data) {
-    static Loop loop;
-    loop = Loop{frame, data};
-    emscripten_request_animation_frame_loop(on_animation_frame, &loop);
 }
 
 void tell_page(const std::string& what, const std::string& text) {
