@@ -7,6 +7,9 @@ here=$(dirname "$0")
 "$here/scripts/install-deps.sh"
 if [[ ! -f $here/build/build.ninja ]]; then
   cmake -S "$here" -B "$here/build" -G Ninja -DCELLDUEL_TESTS=OFF -DCELLDUEL_BENCH=OFF >/dev/null
+elif grep -q '^CELLDUEL_WERROR:BOOL=ON' "$here/build/CMakeCache.txt" 2>/dev/null; then
+  # ./test.sh treats warnings as errors; a player's compiler may warn of more.
+  cmake -S "$here" -B "$here/build" -DCELLDUEL_WERROR=OFF >/dev/null
 fi
 cmake --build "$here/build" --target cellduel -j "${JOBS:-$(nproc)}"
 exec "$here/build/cellduel" "$@"

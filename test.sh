@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh --test
-cmake -S . -B build -G Ninja -DCELLDUEL_TESTS=ON -DCELLDUEL_BENCH=ON >/dev/null
+cmake -S . -B build -G Ninja -DCELLDUEL_TESTS=ON -DCELLDUEL_BENCH=ON -DCELLDUEL_WERROR=ON >/dev/null
 cmake --build build -j "${JOBS:-$(nproc)}"
 ctest --test-dir build --output-on-failure -j "${JOBS:-$(nproc)}"

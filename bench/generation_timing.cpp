@@ -37,7 +37,17 @@ double now_us() {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    int rounds = 100;
+    if (argc > 1) {
+        char* end = nullptr;
+        const long n = std::strtol(argv[1], &end, 10);
+        if (end == argv[1] || *end != '\0' || n < 1 || n > 1000000) {
+            std::fprintf(stderr, "cellduel_generation_timing: ROUNDS is 1..1000000, not \"%s\"\n",
+                         argv[1]);
+            return 2;
+        }
+        rounds = static_cast<int>(n);
+    }
     auto game = std::make_unique<Game>();
     SilentHost host;
     create_frame_buffer(*game);

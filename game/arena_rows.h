@@ -1,5 +1,7 @@
 // The tables and row passes behind step_generation (see arena.cpp for the
-// method). Internal to the game: nothing outside game/ and its tests uses it.
+// method). The game's own: outside game/, only the differential test of the
+// generation (tests/generation_diff_test.cpp) and the benchmarks, which time
+// each kind of pass (step_generation_with), look inside.
 #pragma once
 
 #include <array>

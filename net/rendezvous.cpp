@@ -205,13 +205,19 @@ std::vector<uint8_t> rendezvous_register() {
 }
 
 std::vector<uint8_t> rendezvous_join(const std::string& code) {
-    std::vector<uint8_t> m = {kRendezvousMarker, kJoin};
+    std::vector<uint8_t> m;
+    m.reserve(2 + code.size());
+    m.push_back(kRendezvousMarker);
+    m.push_back(kJoin);
     m.insert(m.end(), code.begin(), code.end());
     return m;
 }
 
 std::vector<uint8_t> rendezvous_relay(std::span<const uint8_t> bytes) {
-    std::vector<uint8_t> m = {kRendezvousMarker, kRelay};
+    std::vector<uint8_t> m;
+    m.reserve(2 + bytes.size());
+    m.push_back(kRendezvousMarker);
+    m.push_back(kRelay);
     m.insert(m.end(), bytes.begin(), bytes.end());
     return m;
 }

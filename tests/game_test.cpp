@@ -19,8 +19,6 @@
 namespace cellduel {
 namespace {
 
-using testing::TempDir;
-
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

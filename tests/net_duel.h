@@ -158,4 +158,19 @@ struct Duel {
     uint32_t tick = 0;
 };
 
+// A duel of the toy game over the in-process link: its seed, loss, delay and jitter.
+inline DuelConfig duel_config(uint32_t seed, double loss, uint32_t delay, uint32_t jitter) {
+    DuelConfig c;
+    c.link = {seed, loss, delay, jitter};
+    c.host.host = true;
+    c.host.version = c.joiner.version = "test";
+    c.host.picture_crcs = c.joiner.picture_crcs = {1, 2};
+    c.joiner.host = false;
+    return c;
+}
+
+inline std::unique_ptr<net::RollbackGame> toy(int, uint32_t length) {
+    return std::make_unique<ToyGame>(length);
+}
+
 } // namespace cellduel::testing

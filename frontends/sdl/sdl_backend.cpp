@@ -436,15 +436,12 @@ void SdlWindow::save_screenshot() {
         return;
     test_report("saved %s", name.c_str());
     // Where it went, briefly over the picture (never in the picture saved).
-    std::string dir;
-    if (char* cwd = ::getcwd(nullptr, 0)) {
-        dir = cwd;
-        std::free(cwd);
-    }
-    if (dir.empty()) dir = ".";
+    char* cwd = ::getcwd(nullptr, 0);
+    std::string dir = cwd && *cwd ? std::string(cwd) : std::string(".");
+    std::free(cwd);
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
         // Fullscreen has no title bar: a note over the picture.
-        if (dir.size() > 36) dir = "..." + dir.substr(dir.size() - 33);
+        if (dir.size() > 36) dir.replace(0, dir.size() - 33, "...");
         ui_->set_note({"Saved " + name + " in", dir});
         redraw_ = true;
     } else {

@@ -17,10 +17,14 @@ build)
   src=$2 out=$3 data=$4
   command -v emcmake >/dev/null || skip "emscripten (emcmake) is not installed"
   command -v node >/dev/null || skip "node is not installed"
+  # Warnings are errors here when they are in the native build (CELLDUEL_WERROR).
+  werror=-DCELLDUEL_WERROR=${CELLDUEL_WERROR:-OFF}
   if [[ ! -f "$out/build.ninja" ]]; then
     emcmake cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCELLDUEL_PICTURES_DIR="$data" >"$out.configure.log" 2>&1 ||
+      -DCELLDUEL_PICTURES_DIR="$data" "$werror" >"$out.configure.log" 2>&1 ||
       { cat "$out.configure.log"; exit 1; }
+  elif ! grep -q "^${werror#-D}" "$out/CMakeCache.txt"; then
+    cmake -S "$src" -B "$out" "$werror" >"$out.configure.log" 2>&1 || { cat "$out.configure.log"; exit 1; }
   fi
   cmake --build "$out" -j "${JOBS:-$(nproc)}" || exit 1
   # The game's page carries no benchmark code (the generation's timing is bench-site/'s).
