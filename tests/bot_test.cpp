@@ -325,10 +325,14 @@ TEST(BotGameTest, TheBeginnerAndTheLevelsPlayAsPeopleDo) {
     Seat beginner;
     beginner.kind = Seat::Kind::beginner;
     for (int level = kMinLevel; level <= kMaxLevel; ++level) {
+        // Level 1 on both sides (its first half has no poison); the higher
+        // levels, which plan far more a frame, one game each, on alternate sides.
+        const bool beginners_level = level == kMinLevel;
         for (uint32_t tick : {1u, 2u}) {
+            if (!beginners_level && tick == 2) break;
             SideLog log[2];
             int64_t frames = 0;
-            const bool swapped = tick % 2 == 0;
+            const bool swapped = tick % 2 == 0 || (!beginners_level && level % 2 == 0);
             play_logged(swapped ? cpu(level) : beginner, swapped ? beginner : cpu(level), 8, tick,
                         log, frames);
             const SideLog& b = log[swapped ? 1 : 0];
