@@ -172,6 +172,7 @@ var Module = {
     showMessage("");
     setUpTouch();
     sayWhatIsNeeded();
+    loadSettings();
     if (testMode) {
       setPhase("ready");
       return;
@@ -246,6 +247,73 @@ function sayWhatIsNeeded() {
   }
 }
 
+// The player's settings: the settings file's text (the window's cellduel.ini),
+// which the module keeps in the browser's storage; the panel sets the
+// [display] and [input] values it shows in that text, comments and all.
+const settingNames = {calm: "display", colour_blind: "display", cursor_rings: "display",
+                      tallies: "display"};
+
+function settingValue(name, on) {
+  return on ? "yes" : "no";
+}
+
+function settingsText() {
+  let text = Module.UTF8ToString(Module._cellduel_settings());
+  for (const name of Object.keys(settingNames)) {
+    const value = settingValue(name, $("setting-" + name).checked);
+    const line = new RegExp("^(\\s*" + name + "\\s*=\\s*)[^\\s;#]*", "m");
+    if (line.test(text)) {
+      text = text.replace(line, "$1" + value);
+    } else {
+      text += "\n[" + settingNames[name] + "]\n" + name + " = " + value + "\n";
+    }
+  }
+  return text;
+}
+
+function applySettings() {
+  const text = settingsText();
+  const warnings = withString(text, (pointer) => Module.UTF8ToString(Module._cellduel_set_settings(pointer)));
+  if (warnings) console.warn(warnings);
+}
+
+function loadSettings() {
+  const text = Module.UTF8ToString(Module._cellduel_settings());
+  for (const line of text.split("\n")) {
+    const match = /^\s*(\w+)\s*=\s*(\w+)/.exec(line);
+    if (match && match[1] in settingNames) {
+      $("setting-" + match[1]).checked = ["yes", "true", "on", "1"].includes(match[2]);
+    }
+  }
+  for (const label of document.querySelectorAll("#settings label[data-setting]")) {
+    if (!(label.dataset.setting in settingNames)) continue;
+    label.hidden = false;
+    label.querySelector("input").addEventListener("change", applySettings);
+  }
+  // The warning on flashing, once, with calm colours one click away.
+  let warned = false;
+  try {
+    warned = localStorage.getItem("cellduel-flashing-told") === "yes";
+  } catch (error) {
+    warned = false;
+  }
+  if (!warned && !$("setting-calm").checked && !testMode) $("flashing").hidden = false;
+  const told = (calm) => {
+    if (calm) {
+      $("setting-calm").checked = true;
+      applySettings();
+    }
+    $("flashing").hidden = true;
+    try {
+      localStorage.setItem("cellduel-flashing-told", "yes");
+    } catch (error) {
+      // told again next time
+    }
+  };
+  $("flashing-calm").addEventListener("click", () => told(true));
+  $("flashing-keep").addEventListener("click", () => told(false));
+}
+
 // For tests and measures: a scripted game in the page with its trace lines
 // handed back, a scripted game watched at 35 frames a second, the state as a
 // trace line, the page's own timing.
@@ -274,6 +342,10 @@ window.cellduelTest = {
   replay() {
     const [frame, frames, state] = Module.UTF8ToString(Module._cellduel_replay_position()).split(" ");
     return frame === undefined ? null : {frame: +frame, frames: +frames, state: state};
+  },
+  // The colour the canvas shows for DAC entry `index` now (6-bit r << 16 | g << 8 | b).
+  shownColour(index) {
+    return Module._cellduel_shown_colour(index);
   },
   stats() {
     return Module.UTF8ToString(Module._cellduel_stats());
@@ -359,8 +431,10 @@ function loadModule() {
   document.body.appendChild(script);
 }
 
+// The module is asked for at once (this script comes last in the page).
+loadModule();
+
 window.addEventListener("DOMContentLoaded", () => {
-  loadModule();
   fitPicture();
   watchRatio();
   if (window.ResizeObserver) new ResizeObserver(fitPicture).observe($("stage"));

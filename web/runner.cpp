@@ -19,6 +19,7 @@
 #include "controller.h"
 #include "demo.h"
 #include "disk.h"
+#include "display.h"
 #include "game.h"
 #include "machine.h"
 #include "picture_files.h"
@@ -508,6 +509,16 @@ const char* cellduel_set_settings(const char* text) {
     returned.clear();
     for (const std::string& w : warnings) returned += w + "\n";
     return returned.c_str();
+}
+
+// A colour of the game's DAC as the canvas shows it now, display colours
+// (calm, colour blind) applied: 6-bit red << 16 | green << 8 | blue of entry `index`.
+int cellduel_shown_colour(int index) {
+    uint8_t shown[pc::kDacBytes];
+    const cellduel::window::Settings& s = page.player->settings();
+    cellduel::window::display_dac(page.game->pc.dac, {s.calm, s.colour_blind}, shown);
+    const uint8_t* c = shown + 3 * std::clamp(index, 0, 255);
+    return c[0] << 16 | c[1] << 8 | c[2];
 }
 
 const char* cellduel_stats() {

@@ -29,9 +29,13 @@ import serve  # noqa: E402
 page_test.deadline = float("inf")  # a measurement takes as long as it takes
 
 
-def download_size(site):
+def download_size(site, leave_out=("cellduel-portable.js", "cellduel-portable.wasm")):
+    """What a browser downloads: every file of the site but the build it does
+    not load (the one without SIMD, for a browser with SIMD)."""
     total = packed = 0
     for name in sorted(os.listdir(site)):
+        if name in leave_out:
+            continue
         with open(os.path.join(site, name), "rb") as f:
             data = f.read()
         total += len(data)
@@ -76,6 +80,8 @@ def main():
     site, games = sys.argv[1:3]
     total, packed = download_size(site)
     print("download: %d bytes, %d gzipped" % (total, packed))
+    total, packed = download_size(site, leave_out=("cellduel.js", "cellduel.wasm"))
+    print("download without SIMD: %d bytes, %d gzipped" % (total, packed))
     server = serve.serve_in_thread(site)
     base = "http://127.0.0.1:%d/" % server.server_address[1]
     work = tempfile.mkdtemp(prefix="cellduel-measure-")
@@ -114,7 +120,8 @@ def main():
                   % (name, 100 * share, 100 * thread, fps))
         # Against the computer (level 3 and 5), nobody at the keyboard once Space is pressed.
         for level in ("3", "5"):
-            driver.execute_script("document.getElementById('opponent').value = arguments[0];"
+            driver.execute_script("window.confirm = () => true;"  # leaving the last game
+                                  " document.getElementById('opponent').value = arguments[0];"
                                   " document.getElementById('opponent').dispatchEvent(new Event('change'))",
                                   level)
             page_test.wait_for(driver, lambda d: page_test.phase(d) == "title")

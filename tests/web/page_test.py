@@ -22,7 +22,8 @@ scripted games. Checks, each reported as "ok: ..." or "FAIL: ...":
     line for line, with the module with SIMD and, as a browser without SIMD
     loads it, the one without;
   - a browser without WebAssembly is told so; the picture is crisp at a device
-    pixel ratio of 1.25; a touch player moves and uses a tool (browsers);
+    pixel ratio of 1.25; a touch player moves and uses a tool; calm colours,
+    one click from the flashing warning, keep a player's cells steady (browsers);
   - the page plays again with its server gone (the offline copy).
 Without a part named, all of them, in one browser. Every wait is for the
 page's own state (its phase, its game's state line), within one deadline
@@ -568,6 +569,38 @@ def test_touch(driver, base):
         driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
 
 
+def test_calm(driver, base, games):
+    """The warning on flashing, with calm colours one click away: then a
+    player's cells keep one colour, frame after frame; the choice is kept in
+    the browser's storage."""
+    driver.get(base + "index.html?limit=600")
+    wait_for(driver, lambda d: phase(d) == "title")
+    check(driver.find_element("id", "flashing").is_displayed(), "the page warns of the flashing")
+    with open(os.path.join(games, "idle.script")) as f:
+        script = "".join(l for l in f if not l.startswith("# args:"))
+    driver.execute_script("cellduelTest.watch(arguments[0], 600)", script)
+    wait_for(driver, lambda d: phase(d) == "play")
+
+    def colours(frames):
+        """Player 1's cell colour (DAC entry 1) as the canvas shows it, a frame at a time."""
+        seen = []
+        for _ in range(frames):
+            at = frame(driver)
+            wait_for(driver, lambda d: frame(d) > at)
+            seen.append(driver.execute_script("return cellduelTest.shownColour(1)"))
+        return seen
+
+    pulsing = colours(20)
+    driver.find_element("id", "flashing-calm").click()
+    steady = colours(20)
+    check(len(set(pulsing)) > 1 and len(set(steady)) == 1 and not driver.find_element("id", "flashing").is_displayed(),
+          "with calm colours, one click from the warning, player 1's cells keep one colour"
+          " (%d colours in 20 frames, then %d)" % (len(set(pulsing)), len(set(steady))))
+    stored = driver.execute_script("return localStorage.getItem('cellduel.ini')") or ""
+    check("calm = yes" in stored and "[display]" in stored,
+          "the choice is kept in the browser's storage as the settings file's text")
+
+
 def test_offline(driver, base, server):
     driver.get(base + "index.html?limit=3")
     ready = wait_for(driver, lambda d: d.execute_async_script(
@@ -627,6 +660,7 @@ def main():
             test_unsupported(driver, base)
             test_ratio(base, work, 1.25, (1001, 761))
             test_touch(driver, base)
+            test_calm(driver, base, games)
         if "offline" in parts:
             test_offline(driver, base, server)
     finally:
