@@ -30,11 +30,12 @@ run:
 test:
 	./test.sh
 
-# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# (at -O1, with assertions on: the computer's planning games take minutes at -O0),
 # but the browser page's tests (the page is WebAssembly, built by emscripten,
 # whatever the native compiler's flags) and clang-tidy: ./test.sh has run them.
 test-sanitize: test-deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DCELLDUEL_SANITIZE=ON -DCELLDUEL_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DCMAKE_CXX_COMPILER=clang++ -DCELLDUEL_SANITIZE=ON -DCELLDUEL_WERROR=ON $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
