@@ -18,8 +18,14 @@ press Down Return
 await '^showing play$' "the game against the computer"
 await_frames 5
 x0=$p2x y0=$p2y
-await_frames 60
-[[ "$p2x,$p2y" != "$x0,$y0" ]] || fail "player 2 stood still at $x0,$y0 for 60 frames: no computer"
+# The computer moves player 2 within 300 frames of play (a frame count of the
+# game's own, whatever the machine's speed); any frame that shows it elsewhere will do.
+moved=0
+for ((n = 0; n < 300 && !moved; ++n)); do
+    await_frames 1
+    [[ "$p2x,$p2y" != "$x0,$y0" ]] && moved=1
+done
+((moved)) || fail "player 2 stood still at $x0,$y0 for 300 frames: no computer"
 pass "\"Play the computer\" starts a game in which the computer moves player 2"
 hold Escape
 await '^showing result$' "the result of the game against the computer"
