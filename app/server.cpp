@@ -2,6 +2,7 @@
 // (net/rendezvous.h), on UDP PORT (default 24641) of every address, IPv6 and
 // IPv4. It runs until SIGINT or SIGTERM.
 #include "rendezvous.h"
+#include "udp_transport.h"
 
 #include <cerrno>
 #include <chrono>
@@ -37,26 +38,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: cellduel-server [PORT]   (PORT 1..65535, default 24641)\n");
         return 2;
     }
-    int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
-    sockaddr_storage address{};
-    socklen_t length = 0;
-    if (fd >= 0) {
-        int off = 0;
-        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-        auto* a = reinterpret_cast<sockaddr_in6*>(&address);
-        a->sin6_family = AF_INET6;
-        a->sin6_addr = in6addr_any;
-        a->sin6_port = htons(static_cast<uint16_t>(port));
-        length = sizeof(sockaddr_in6);
-    } else {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        auto* a = reinterpret_cast<sockaddr_in*>(&address);
-        a->sin_family = AF_INET;
-        a->sin_addr.s_addr = htonl(INADDR_ANY);
-        a->sin_port = htons(static_cast<uint16_t>(port));
-        length = sizeof(sockaddr_in);
-    }
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    const int fd = cellduel::net::bind_udp_socket(static_cast<uint16_t>(port));
+    if (fd < 0) {
         std::fprintf(stderr, "cellduel-server: cannot use UDP port %ld: %s\n", port,
                      std::strerror(errno));
         return 1;

@@ -336,7 +336,7 @@ class UdpTransport : public Transport {
 
 } // namespace
 
-std::unique_ptr<Transport> udp_listen(uint16_t port, std::string& error, uint16_t* bound) {
+int bind_udp_socket(uint16_t port) {
     // One socket for both: IPv6 with IPv4 mapped in, or IPv4 alone where the
     // system has no IPv6.
     int fd = ::socket(AF_INET6, SOCK_DGRAM, 0);
@@ -358,8 +358,19 @@ std::unique_ptr<Transport> udp_listen(uint16_t port, std::string& error, uint16_
         a4->sin_port = htons(port);
         length = sizeof(sockaddr_in);
     }
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-        if (fd >= 0) ::close(fd);
+    if (fd < 0) return -1;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        const int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return -1;
+    }
+    return fd;
+}
+
+std::unique_ptr<Transport> udp_listen(uint16_t port, std::string& error, uint16_t* bound) {
+    const int fd = bind_udp_socket(port);
+    if (fd < 0) {
         error = "cannot use UDP port " + std::to_string(port) + " (is another game using it?)";
         return nullptr;
     }

@@ -18,6 +18,9 @@ namespace cellduel::net {
 // Waits for opponents on UDP `port` of every address, IPv6 and IPv4 (0: a port
 // the system chooses, written to `bound`). Null with `error` set when the port
 // cannot be had.
+// A UDP socket bound to `port` (0: the system's choice) on every address,
+// IPv6 with IPv4 mapped in where the system has IPv6; -1 with errno set.
+int bind_udp_socket(uint16_t port);
 std::unique_ptr<Transport> udp_listen(uint16_t port, std::string& error, uint16_t* bound = nullptr);
 // Connects to `host` (a name, an IPv4 or an IPv6 address) on UDP `port`.
 std::unique_ptr<Transport> udp_connect(const std::string& host, uint16_t port, std::string& error);
